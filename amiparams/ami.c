@@ -1,0 +1,2 @@
+/* Placeholder until this unit lands. */
+typedef int s_placeholder_t;

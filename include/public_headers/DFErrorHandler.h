@@ -1,0 +1,25 @@
+// Static sink through which blocks report rejected parameters and firing faults.
+#ifndef KOLVANE_DFERRORHANDLER_H
+#define KOLVANE_DFERRORHANDLER_H
+
+namespace Kolvane {
+
+class DFModel;
+
+// Each Post* writes exactly the text and one newline to standard error and flushes.
+// The block argument names the reporter and is not printed.
+class DFErrorHandler {
+public:
+    DFErrorHandler() = delete;
+    static void PostError(DFModel* pBlock, const char* pszText);
+    static void PostWarning(DFModel* pBlock, const char* pszText);
+    static void PostInfo(DFModel* pBlock, const char* pszText);
+    static void PostLog(DFModel* pBlock, const char* pszText);
+    static void PostProgress(DFModel* pBlock, const char* pszText);
+    static void ClearProgress(DFModel* pBlock);
+    static bool StopRequested();
+};
+
+}  // namespace Kolvane
+
+#endif
