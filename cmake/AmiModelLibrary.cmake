@@ -23,3 +23,15 @@ function(ami_add_model_library name)
     target_link_options(${name} PRIVATE -static-libstdc++ -Wl,--exclude-libs,ALL)
   endif()
 endfunction()
+
+# ami_add_library_checks(<target>): the exported-symbol check, and in the shipped build the
+# dependency check and a run of the plain C host, which has no C++ runtime of its own.
+function(ami_add_library_checks target)
+  set(deps OFF)
+  if(NOT AMI_SANITIZE)
+    set(deps ON)
+  endif()
+  add_test(NAME ${target}.LibraryExportsAndDependencies
+           COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}> -DCHECK_DEPENDENCIES=${deps}
+                   -P ${PROJECT_SOURCE_DIR}/cmake/CheckModelLibrary.cmake)
+endfunction()

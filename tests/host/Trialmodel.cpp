@@ -1,0 +1,48 @@
+// Stand-in model for the entry-code tests.
+#include "Trialmodel.h"
+
+#include "DFErrorHandler.h"
+
+Trialmodel::~Trialmodel() { delete[] m_pdPrevious; }
+
+bool Trialmodel::Setup()
+{
+    bool bOk = true;
+    if (!(SamplesPerBit > 0.0)) {
+        Kolvane::DFErrorHandler::PostError(this, "SamplesPerBit must be > 0");
+        bOk = false;
+    }
+    if (FailSetup) {
+        Kolvane::DFErrorHandler::PostError(this, "Setup fails on request");
+        bOk = false;
+    }
+    Input.SetRate(1);
+    Output.SetRate(1);
+    return bOk;
+}
+
+bool Trialmodel::Initialize()
+{
+    delete[] m_pdPrevious;
+    m_pdPrevious = new double[1]();
+    m_iFirings = 0;
+    return !FailInitialize;
+}
+
+bool Trialmodel::Run()
+{
+    if (FailRunFrom >= 0 && m_iFirings >= FailRunFrom)
+        return false;
+    ++m_iFirings;
+    const double x = Input[0];
+    Output[0] = Gain * x + 0.5 * m_pdPrevious[0];
+    m_pdPrevious[0] = x;
+    return true;
+}
+
+bool Trialmodel::Finalize()
+{
+    delete[] m_pdPrevious;
+    m_pdPrevious = nullptr;
+    return !FailFinalize;
+}
