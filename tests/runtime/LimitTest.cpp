@@ -69,7 +69,7 @@ TEST(Limit, ConstructionGivesTheDefaults)
     EXPECT_TRUE(block.Finalize());
 }
 
-TEST(Limit, CharacteristicsMapInputsAsSpecified)
+TEST(Limit, LinearClippingAndAtanCharacteristic)
 {
     const double k2OverPiAtanHalfPi = 0.6390929267718917;  // (2/pi) atan(pi/2)
     const CharacteristicCase kCases[] = {
