@@ -11,40 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "CountingNew.h"
 #include "MathConstants.h"
 #include "StreamCapture.h"
-
-// Counting replacements of the global allocator, so a test can tell whether a firing allocates.
-namespace {
-std::atomic<long> gl_Allocations{0};
-
-void* s_Allocate(std::size_t n)
-{
-    ++gl_Allocations;
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return s_Allocate(n); }
-void* operator new[](std::size_t n) { return s_Allocate(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept
-{
-    ++gl_Allocations;
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
-{
-    ++gl_Allocations;
-    return std::malloc(n ? n : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
