@@ -38,7 +38,7 @@ public:
     // between calls; it is updated to the interval used.
     static T EvalSpline(int n, double u, double* x, double* y, double* b, double* c, double* d, int& last);
 
-private:
+protected:
     size_t m_iBufferSize = 0;
     double* m_pBufferB = nullptr;
     double* m_pBufferC = nullptr;
