@@ -2,14 +2,37 @@
 // set-up checks and the delay line's lifecycle.
 #include "FIR.h"
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "StreamCapture.h"
+
+// Counting replacements of the global allocation functions: a firing must allocate nothing.
+namespace {
+std::atomic<long> gliAllocations{0};
+
+void* s_Allocate(std::size_t iBytes)
+{
+    ++gliAllocations;
+    if (void* p = std::malloc(iBytes ? iBytes : 1))
+        return p;
+    throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t iBytes) { return s_Allocate(iBytes); }
+void* operator new[](std::size_t iBytes) { return s_Allocate(iBytes); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -296,6 +319,23 @@ TEST_P(FirSetupErrors, PostsEveryLineAndChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P(All, FirSetupErrors, ::testing::ValuesIn(kSetupErrors),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FirFilter, FiringAllocatesNothing)
+{
+    for (const RateCase& c : {kRates[4], kRates[11]}) {
+        SCOPED_TRACE(c.name);
+        BoundFir block(Pseudorandom(static_cast<size_t>(c.N), 1u), c.D, c.P, c.I);
+        ASSERT_TRUE(block.SetupBindInitialize());
+        bool bAll = true;
+        const long liBefore = gliAllocations.load();
+        for (int f = 0; f < 10000; ++f) {
+            block.in[0] = f % 3 - 1.0;
+            Kolvane::Collect(bAll, block.fir.Run());
+        }
+        EXPECT_EQ(gliAllocations.load(), liBefore);
+        EXPECT_TRUE(bAll);
+    }
+}
 
 TEST(FirFilter, InitializeAgainStartsFromSilence)
 {
