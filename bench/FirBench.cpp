@@ -70,14 +70,22 @@ void s_Reference(benchmark::State& state)
     }
 }
 
-// Keeps the console output and remembers each run's time per iteration for the ratio lines.
+// Keeps the console output and remembers each benchmark's time per iteration for the ratio
+// lines: the median when repetitions are asked for, else the single run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}  // plain text: the ratio lines follow it
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                m_Times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        for (const Run& run : runs) {
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                m_Times[name] = run.GetAdjustedCPUTime();
+                m_Medians[name] = true;
+            } else if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !m_Medians[name]) {
+                m_Times[name] = run.GetAdjustedCPUTime();
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     double Time(const std::string& name) const
@@ -88,6 +96,7 @@ public:
 
 private:
     std::map<std::string, double> m_Times;
+    std::map<std::string, bool> m_Medians;
 };
 
 }  // namespace
