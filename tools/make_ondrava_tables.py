@@ -56,8 +56,8 @@ class GenerationError(Exception):
 
 # --- arithmetic that is the same everywhere -------------------------------------------------
 
-_LN2_HI = 6.93147180369123816490e-01   # ln 2 split so that n * _LN2_HI is exact for |n| < 2^11
-_LN2_LO = 1.90821492927058770002e-10
+_LN2_HI = 6.93147180369123816490e-01   # ln 2 in two parts; the last 21 bits of this one
+_LN2_LO = 1.90821492927058770002e-10   # are zero, so n * _LN2_HI is exact for |n| < 2^21
 _INV_LN2 = 1.44269504088896338700e+00
 
 
@@ -159,11 +159,19 @@ def strong_model(max_index, min_index):
     return terms, smoothstep_window, [max_index, min_index]
 
 
+def power_of_ten(k):
+    """10^k by exact products and at most one rounding division (no libm pow)."""
+    p = 1.0
+    for _ in range(abs(k)):
+        p = p * 10.0
+    return p if k >= 0 else 1.0 / p
+
+
 def half_unit(printed):
     """Half a unit in the last printed significant digit."""
     exponent = ("%e" % float(printed)).partition("e")[2]
     digits = len(printed.lower().split("e")[0].replace("-", "").replace(".", "").lstrip("0"))
-    return 0.5 * 10.0 ** (int(exponent) - (digits - 1))
+    return 0.5 * power_of_ten(int(exponent) - (digits - 1))
 
 
 def area_target(tv):
