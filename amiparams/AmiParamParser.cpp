@@ -145,7 +145,8 @@ bool Kolvane::AMI::ParamParser::GetValue(char*& value, const char* path) const
 const LEAF_STRUCT* Kolvane::AMI::ParamParser::GetLeaf(const char* path) const
 {
     if (!m_bValid || m_pTree == nullptr || m_pTree->pNodes == nullptr || m_pTree->iNumNodes < 1 ||
-        m_pTree->pNodes[0].pStruct == nullptr || path == nullptr)
+        m_pTree->pNodes[0].pStruct == nullptr ||
+        m_pTree->pNodes[0].enumNodeType != NODE_TYPE_BRANCH || path == nullptr)
         return nullptr;
     return FindLeafWithName(static_cast<const BRANCH_STRUCT*>(m_pTree->pNodes[0].pStruct), path,
                             "");
