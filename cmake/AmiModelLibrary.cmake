@@ -20,7 +20,9 @@ function(ami_add_model_library name)
   target_link_libraries(${name} PRIVATE m)
   if(NOT AMI_SANITIZE)
     # The sanitizer runtimes need the shared C++ runtime to see every new and delete.
-    target_link_options(${name} PRIVATE -static-libstdc++ -Wl,--exclude-libs,ALL)
+    # The built-in C++ runtime allocates its exception pool once at load; staying loaded after
+    # dlclose keeps that one pool per process instead of losing one per load.
+    target_link_options(${name} PRIVATE -static-libstdc++ -Wl,--exclude-libs,ALL -Wl,-z,nodelete)
   endif()
 endfunction()
 

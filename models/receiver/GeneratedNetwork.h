@@ -1,0 +1,88 @@
+// Helpers shared by the generated model networks: one-item connections and table copies.
+#ifndef GENERATEDNETWORK_H
+#define GENERATEDNETWORK_H
+
+#include <algorithm>
+
+#include "CircularBuffer.h"
+#include "Gain.h"
+#include "Limit.h"
+#include "TimeResponseFIR.h"
+
+namespace GeneratedNetwork {
+
+// Safe on null and safe twice.
+template <class T>
+void Release(T*& p)
+{
+    delete[] p;
+    p = nullptr;
+}
+
+// Allocates the one item of a connection and binds the first-named end, then the second.
+// The item starts at zero, so that even a firing that fails never reads an indeterminate value.
+template <class T>
+void Connect(T*& pMemory, Kolvane::CircularBufferBase& first, Kolvane::CircularBufferBase& second)
+{
+    pMemory = new T[1]();
+    first.SetBuffer(pMemory, 1, 1, 0);
+    second.SetBuffer(pMemory, 1, 1, 0);
+}
+
+// Gives a response FIR fresh copies of a built-in impulse-response table and sets it up; the
+// copies are the model's, so the built-in tables are never written.
+template <size_t N>
+bool SetupImpulseResponse(Kolvane::TimeResponseFIR& fir, const double (&adResponse)[N],
+                          const double (&adTimeStamps)[N], double dSampleRate)
+{
+    fir.ResponseType = 0;
+    fir.m_pdResponse = new double[N];
+    std::copy(adResponse, adResponse + N, fir.m_pdResponse);
+    fir.m_iResponseSize = static_cast<int>(N);
+    fir.m_pdTimeStamps = new double[N];
+    std::copy(adTimeStamps, adTimeStamps + N, fir.m_pdTimeStamps);
+    fir.m_iTimeStampsSize = static_cast<int>(N);
+    fir.SampleRate = dSampleRate;
+    return fir.Setup();
+}
+
+inline void ReleaseTableCopies(Kolvane::TimeResponseFIR& fir)
+{
+    Release(fir.m_pdResponse);
+    Release(fir.m_pdTimeStamps);
+}
+
+// Gain-and-clip stage: LimitGain * x clipped to [LowerLimit, UpperLimit]. Values names the
+// stage's built-in LimitGain, UpperLimit and LowerLimit; the owner's Setup writes them again.
+template <class Values>
+class LimitBranch {
+public:
+    Kolvane::Limit Limit1;
+    double LimitGain = Values::LimitGain;
+    double UpperLimit = Values::UpperLimit;
+    double LowerLimit = Values::LowerLimit;
+
+    // Only configures: the limiter checks its values in its own Initialize.
+    bool Setup()
+    {
+        Limit1.K = LimitGain;
+        Limit1.Bottom = LowerLimit;
+        Limit1.Top = UpperLimit;
+        Limit1.LimitType = 0;
+        return true;
+    }
+};
+
+// Writes a stage's built-in values again, as an owner does right before the stage's Setup.
+template <class Values>
+bool SetupLimitBranch(LimitBranch<Values>& branch)
+{
+    branch.LimitGain = Values::LimitGain;
+    branch.UpperLimit = Values::UpperLimit;
+    branch.LowerLimit = Values::LowerLimit;
+    return branch.Setup();
+}
+
+}  // namespace GeneratedNetwork
+
+#endif
