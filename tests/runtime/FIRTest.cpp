@@ -163,6 +163,9 @@ const RateCase kRates[] = {
     {"FewerTapsThanInterpolation", 2, 1, 0, 4},
 };
 
+// Rows print as their name, which keeps the test listing short and stable.
+void PrintTo(const RateCase& row, std::ostream* pStream) { *pStream << row.name; }
+
 class FirMatchesReference : public ::testing::TestWithParam<RateCase> {};
 
 // Enough firings to carry the ring's start through every reachable position several times.
@@ -295,6 +298,9 @@ const SetupErrorCase kSetupErrors[] = {
     {"NegativeDecimationPhaseZero", 3, -1, 0, 1,
      "Decimation must be > 0\nDecimationPhase must be < Decimation ratio\n"},
 };
+
+// Rows print as their name, which keeps the test listing short and stable.
+void PrintTo(const SetupErrorCase& row, std::ostream* pStream) { *pStream << row.name; }
 
 class FirSetupErrors : public ::testing::TestWithParam<SetupErrorCase> {};
 

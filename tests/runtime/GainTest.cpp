@@ -26,6 +26,9 @@ const GainCase kGains[] = {
     {"InfinityTimesZeroIsNaN", 0.0, kInf, kNaN},
 };
 
+// Rows print as their name, which keeps the test listing short and stable.
+void PrintTo(const GainCase& row, std::ostream* pStream) { *pStream << row.name; }
+
 class GainRun : public ::testing::TestWithParam<GainCase> {};
 
 TEST_P(GainRun, OutputIsFactorTimesInput)

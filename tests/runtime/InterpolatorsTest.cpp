@@ -40,6 +40,9 @@ const FitCase kFits[] = {
     {"SixPointsOfCube", {0, 1, 2, 3, 4, 5}, {0, 1, 8, 27, 64, 125}, {{3.5, 42.875}, {0.5, 0.125}, {4.5, 91.125}}},
 };
 
+// Rows print as their name, which keeps the test listing short and stable.
+void PrintTo(const FitCase& row, std::ostream* pStream) { *pStream << row.name; }
+
 class CubicSplineFit : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(CubicSplineFit, ReproducesThePolynomial)

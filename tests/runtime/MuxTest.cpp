@@ -69,6 +69,9 @@ const RangeCase kRanges[] = {
      "No control input value is valid.\n"},
 };
 
+// Rows print as their name, which keeps the test listing short and stable.
+void PrintTo(const RangeCase& row, std::ostream* pStream) { *pStream << row.name; }
+
 class SelectorOutOfRange : public ::testing::TestWithParam<RangeCase> {};
 
 TEST_P(SelectorOutOfRange, FailsWithOneLineAndKeepsOutput)

@@ -97,6 +97,9 @@ const CheckCase kChecks[] = {
      "SampleRate times the response duration is inf; the number of taps must be < 2147483647\n"},
 };
 
+// Rows print as their name, which keeps the test listing short and stable.
+void PrintTo(const CheckCase& row, std::ostream* pStream) { *pStream << row.name; }
+
 class TimeResponseFirChecks : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(TimeResponseFirChecks, OneLineNoTaps)
@@ -162,6 +165,9 @@ const TapCase kTaps[] = {
     // Just short of a whole sample: the count truncates.
     {"TapCountTruncates", 0, {4, 3, 2, 1}, {0, 1, 2, 3}, 1.25, {3.2, 2.56, 1.92, 1.28}},
 };
+
+// Rows print as their name, which keeps the test listing short and stable.
+void PrintTo(const TapCase& row, std::ostream* pStream) { *pStream << row.name; }
 
 class TimeResponseFirTaps : public ::testing::TestWithParam<TapCase> {};
 

@@ -41,6 +41,9 @@ const RoundCase kRounds[] = {
     {"NegativeInfinity", -std::numeric_limits<double>::infinity(), INT_MIN},
 };
 
+// Rows print as their name, which keeps the test listing short and stable.
+void PrintTo(const RoundCase& row, std::ostream* pStream) { *pStream << row.name; }
+
 class RounderRun : public ::testing::TestWithParam<RoundCase> {};
 
 TEST_P(RounderRun, RoundsHalfAwayFromZero)
