@@ -1,6 +1,7 @@
 # cmake -DLIBRARY=<path> [-DCHECK_DEPENDENCIES=ON] -P CheckModelLibrary.cmake
-# A model library must export exactly the three IBIS-AMI entry points and, in the shipped build,
-# need nothing beyond the C library, the math library, the unwinder and the loader.
+# A model library must export exactly the three IBIS-AMI entry points, run no static initialiser
+# of its own beyond the standard streams' and, in the shipped build, need nothing beyond the C
+# library, the math library, the unwinder and the loader.
 execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
@@ -29,4 +30,11 @@ if(CHECK_DEPENDENCIES)
     endif()
   endforeach()
 endif()
-message(STATUS "${LIBRARY}: exports and dependencies as required")
+# Loading runs nothing of ours but the standard streams' initialisation in the error sink.
+execute_process(COMMAND nm ${LIBRARY} OUTPUT_VARIABLE all_symbols RESULT_VARIABLE rc)
+string(REGEX MATCHALL "_GLOBAL__sub_I_[A-Za-z0-9_]+\\.(cpp|c)\n" initialisers "${all_symbols}")
+string(STRIP "${initialisers}" initialisers)
+if(NOT initialisers STREQUAL "_GLOBAL__sub_I_DFErrorHandler.cpp")
+  message(FATAL_ERROR "${LIBRARY} runs static initialisers of its own: ${initialisers}")
+endif()
+message(STATUS "${LIBRARY}: exports, dependencies and initialisers as required")
