@@ -347,3 +347,86 @@ def main(argv, tool, doc, default_output, build):
 
 def repository_root():
     return os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+# --- fitting shape functions to pinned values -----------------------------------------------
+
+class ShapeFit:
+    """A response as a sum of shape functions a_k * f_k(t; p) on the grid.
+
+    terms: (name, maker, args); an argument given as a string names a shape parameter.
+    pins: conditions linear in the amplitudes, one per term: ("value", index, v),
+          ("zero", t) for a zero between grid points, ("sum", s) for the sum over the grid.
+    conditions: what Newton's method zeroes by moving the named shape parameters, one per
+          parameter: ("slope", t) for an extremum at t, ("zero", t), ("taps", s) for the sum
+          of the model's taps at rate tap_rate.
+    scale: the size of the response, so that the conditions are of order one."""
+
+    def __init__(self, name, terms, parameters, pins, conditions, scale, tap_rate):
+        self.name = name
+        self.terms = terms
+        self.keys = [k for k, _ in parameters]
+        self.start = [v for _, v in parameters]
+        self.pins = pins
+        self.conditions = conditions
+        self.scale = scale
+        self.tap_rate = tap_rate
+        self.stamps = time_stamps()
+        self.cache = {}
+
+    def _basis(self, maker, args):
+        key = (maker.__name__, args)
+        if key not in self.cache:
+            f, d = maker(*args)
+            grid = [f(float(i)) for i in range(TABLE_POINTS)]
+            taps = plain_sum(fir_taps(grid, self.stamps, self.tap_rate))
+            self.cache[key] = (f, d, grid, plain_sum(grid), taps)
+        return self.cache[key]
+
+    def _bases(self, x):
+        bases = []
+        for _, maker, args in self.terms:
+            args = tuple(x[self.keys.index(a)] if isinstance(a, str) else a for a in args)
+            bases.append(self._basis(maker, args))
+        return bases
+
+    def _amplitudes(self, bases):
+        rows, rhs = [], []
+        for pin in self.pins:
+            if pin[0] == "value":
+                rows.append([b[2][pin[1]] for b in bases])
+                rhs.append(pin[2])
+            elif pin[0] == "zero":
+                rows.append([b[0](pin[1]) for b in bases])
+                rhs.append(0.0)
+            elif pin[0] == "sum":
+                rows.append([b[3] for b in bases])
+                rhs.append(pin[1])
+            else:
+                raise GenerationError("%s: unknown pin %r" % (self.name, pin[0]))
+        return solve_linear(rows, rhs)
+
+    def _residuals(self, x):
+        bases = self._bases(x)
+        amps = self._amplitudes(bases)
+        r = []
+        for kind, target in self.conditions:
+            if kind == "slope":
+                r.append(plain_sum(a * b[1](target) for a, b in zip(amps, bases)) / self.scale)
+            elif kind == "zero":
+                r.append(plain_sum(a * b[0](target) for a, b in zip(amps, bases)) / self.scale)
+            elif kind == "taps":
+                taps = plain_sum(a * b[4] for a, b in zip(amps, bases))
+                r.append((taps - target) / (self.scale * PICOSECOND))
+            else:
+                raise GenerationError("%s: unknown condition %r" % (self.name, kind))
+        return r
+
+    def solve(self):
+        self.parameters = newton(self._residuals, self.start, "%s: shape parameters" % self.name,
+                                 tolerance=1e-12)
+        bases = self._bases(self.parameters)
+        self.amplitudes = self._amplitudes(bases)
+        self.values = [plain_sum(a * b[2][i] for a, b in zip(self.amplitudes, bases))
+                       for i in range(TABLE_POINTS)]
+        return self.values
