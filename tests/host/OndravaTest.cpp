@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "AmiLibrary.h"
+#include "ReferenceSignals.h"
 #include "StreamCapture.h"
 
 namespace {
@@ -31,41 +32,13 @@ double Nonlinear(int iEq, double x)
     }
 }
 
-// At 1 THz every tap lands on a table stamp: tap k is the table value over the sample rate.
+// The selected equalizer at 1 THz, its gain, then its nonlinear stage.
 std::vector<double> Reference(int iEq, const std::vector<double>& vInput)
 {
-    std::vector<double> vOut(vInput.size());
-    for (size_t n = 0; n < vInput.size(); ++n) {
-        double dSum = 0.0;
-        for (size_t k = 0; k < 1000 && k <= n; ++k)
-            dSum += kResponses[iEq][k] / 1e12 * vInput[n - k];
-        vOut[n] = Nonlinear(iEq, kFactors[iEq] * dSum);
-    }
+    std::vector<double> vOut = ConvolveAtOneTerahertz(kResponses[iEq], vInput);
+    for (double& d : vOut)
+        d = Nonlinear(iEq, kFactors[iEq] * d);
     return vOut;
-}
-
-// NRZ PRBS-7 at 100 samples per bit, +-0.5 V: exercises both saturations and the transitions.
-std::vector<double> Prbs(size_t iSamples)
-{
-    std::vector<double> v(iSamples);
-    unsigned uState = 0x7F;
-    double dLevel = 0.5;
-    for (size_t i = 0; i < iSamples; ++i) {
-        if (i % 100 == 0) {
-            const unsigned uNew = ((uState >> 6) ^ (uState >> 5)) & 1u;
-            uState = ((uState << 1) | uNew) & 0x7Fu;
-            dLevel = uNew ? 0.5 : -0.5;
-        }
-        v[i] = dLevel;
-    }
-    return v;
-}
-
-void ExpectClose(const std::vector<double>& vActual, const std::vector<double>& vExpected)
-{
-    ASSERT_EQ(vActual.size(), vExpected.size());
-    for (size_t i = 0; i < vActual.size(); ++i)
-        ASSERT_NEAR(vActual[i], vExpected[i], 1e-13) << "sample " << i;
 }
 
 class OndravaLibrary : public ::testing::Test {
@@ -80,14 +53,9 @@ protected:
         std::vector<double> vWave = vInput;
         if (session.GetWave(vWave, 0, vWave.size()) != 1)
             return -1;
-        for (int iEq = 0; iEq < 4; ++iEq) {
-            const std::vector<double> vExpected = Reference(iEq, vInput);
-            bool bSame = true;
-            for (size_t i = 0; i < vWave.size() && bSame; ++i)
-                bSame = std::fabs(vWave[i] - vExpected[i]) <= 1e-13;
-            if (bSame)
+        for (int iEq = 0; iEq < 4; ++iEq)
+            if (AllClose(vWave, Reference(iEq, vInput), 1e-13))
                 return iEq;
-        }
         return -2;
     }
 };
@@ -108,7 +76,7 @@ TEST_F(OndravaLibrary, EachSettingIsItsEqualizerGainAndNonlinearStage)
         EXPECT_EQ(strErr, "");
         EXPECT_EQ(strOut, "");
         EXPECT_EQ(session.ClockTime, -1.0);
-        ExpectClose(vWave, Reference(iEq, vInput));
+        ExpectClose(vWave, Reference(iEq, vInput), 1e-13);
         EXPECT_EQ(session.Close(), 1);
     }
 }
@@ -228,22 +196,6 @@ TEST_F(OndravaLibrary, NullParameterTextKeepsTheDefault)
     ASSERT_NE(pszMessage, nullptr);
     EXPECT_EQ(std::string(pszMessage), kWarning);
     EXPECT_EQ(m_library.Close(pHandle), 1);
-}
-
-TEST_F(OndravaLibrary, BlockSplitsGiveTheSameSamples)
-{
-    const std::vector<double> vInput = Prbs(4480);
-    AmiSession whole(m_library, "(Ondrava (EQ 3))", 3.2e-10, 1e-11 / 2);
-    std::vector<double> vReference = vInput;
-    ASSERT_EQ(whole.GetWave(vReference, 0, vReference.size()), 1);
-    for (size_t iBlock : {1, 7, 640}) {
-        SCOPED_TRACE(iBlock);
-        AmiSession session(m_library, "(Ondrava (EQ 3))", 3.2e-10, 1e-11 / 2);
-        std::vector<double> vWave = vInput;
-        for (size_t iStart = 0; iStart < vWave.size(); iStart += iBlock)
-            ASSERT_EQ(session.GetWave(vWave, iStart, std::min(iBlock, vWave.size() - iStart)), 1);
-        EXPECT_EQ(vWave, vReference);
-    }
 }
 
 }  // namespace

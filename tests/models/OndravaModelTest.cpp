@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BoundModel.h"
 #include "CountingNew.h"
 #include "Ondrava.h"
 #include "StreamCapture.h"
@@ -12,22 +13,7 @@
 namespace {
 #include "OndravaResponseTables.inc"
 
-// A model with its two ports bound, as the entry code leaves it before Setup.
-struct BoundOndrava {
-    Ondrava model;
-    double dIn = 0.0, dOut = 0.0;
-    BoundOndrava()
-    {
-        model.Input.SetBuffer(&dIn, 1, 1, 0);
-        model.Output.SetBuffer(&dOut, 1, 1, 0);
-    }
-    double Fire(double x)
-    {
-        dIn = x;
-        EXPECT_TRUE(model.Run());
-        return dOut;
-    }
-};
+using BoundOndrava = BoundModel<Ondrava>;
 
 TEST(OndravaModel, DefaultsGiveTwoHundredTapsPerResponse)
 {
