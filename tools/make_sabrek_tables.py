@@ -243,7 +243,8 @@ def check(fit, stamps, checks):
         product = upper * area * gain * amplitude
         expect(SETTLED_PRODUCT[0] <= product <= SETTLED_PRODUCT[1], "settled product %r" % product)
         level = upper * plain_sum(result["taps"]) * gain * amplitude * OUTPUT_GAIN
-        expect(SETTLED_OUTPUT[0] + 0.5 * LEVEL_MARGIN <= level <= SETTLED_OUTPUT[1] - 0.5 * LEVEL_MARGIN,
+        margin = 0.5 * LEVEL_MARGIN
+        expect(SETTLED_OUTPUT[0] + margin <= level <= SETTLED_OUTPUT[1] - margin,
                "200-tap settled output %r" % level)
         result.update(product=product, level=level)
     return result

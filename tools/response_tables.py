@@ -170,8 +170,7 @@ def tail(t1, rise, tau):
 def half_unit(printed):
     """Half a unit in the last printed significant digit."""
     exponent = ("%e" % float(printed)).partition("e")[2]
-    digits = len(printed.lower().split("e")[0].replace("-", "").replace(".", "").lstrip("0"))
-    return 0.5 * power_of_ten(int(exponent) - (digits - 1))
+    return 0.5 * power_of_ten(int(exponent) - (significant_digits(printed) - 1))
 
 
 def significant_digits(printed):

@@ -147,7 +147,8 @@ inline void ExpectPicosecondGrid(const double* t, const double* pdReference)
         int iTaps;
     } kCounts[] = {{2e11, 200}, {3.2e11, 320}, {8e10, 80}, {1e10, 10}, {1e12, 1000}};
     for (const auto& k : kCounts)
-        EXPECT_EQ(static_cast<int>(k.dRate * t[kPoints - 1]) + 1, k.iTaps) << "at " << k.dRate << " Hz";
+        EXPECT_EQ(static_cast<int>(k.dRate * t[kPoints - 1]) + 1, k.iTaps)
+            << "at " << k.dRate << " Hz";
 }
 
 // Sample rates as the models derive them (samples per bit over bit time), with the tap count
@@ -164,7 +165,8 @@ inline void ExpectTapsKeepTheArea(const double* pdResponse, const double* pdTime
     const double dArea = Area(pdResponse);
     for (const ModelRate& r : kModelRates) {
         SCOPED_TRACE(r.iTaps);
-        const Sampled s = SampleAsTheModelDoes(pdResponse, pdTimeStamps, r.dSamplesPerBit / r.dBitTime);
+        const Sampled s =
+            SampleAsTheModelDoes(pdResponse, pdTimeStamps, r.dSamplesPerBit / r.dBitTime);
         ASSERT_TRUE(s.bOk);
         EXPECT_EQ(s.strErrors, "");
         EXPECT_EQ(s.iTaps, r.iTaps);

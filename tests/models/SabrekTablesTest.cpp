@@ -99,8 +99,8 @@ TEST_P(SabrekTables, OnlyTheImpliedLobes)
     vStated.push_back(c.peak.iIndex);
     vStated.push_back(c.lobe.iIndex);
     ASSERT_EQ(runs.vTurns.size(), vStated.size() + (c.vSignChanges.size() == 4 ? 2 : 0));
-    EXPECT_EQ(std::vector<int>(runs.vTurns.begin(), runs.vTurns.begin() + static_cast<long>(vStated.size())),
-              vStated);
+    const auto stated = static_cast<std::vector<int>::difference_type>(vStated.size());
+    EXPECT_EQ(std::vector<int>(runs.vTurns.begin(), runs.vTurns.begin() + stated), vStated);
     if (c.vSignChanges.size() == 4) {
         EXPECT_GE(runs.vTurns[3], c.vSignChanges[2]);
         EXPECT_LT(runs.vTurns[3], c.vSignChanges[3]);
@@ -254,7 +254,8 @@ TEST_P(SabrekBranches, HeldInputSettlesInsideTheWindowWithinFourHundredSamples)
         const double dSign = dInput > 0.0 ? 1.0 : -1.0;
         for (int n = 0; n < 1000; ++n) {
             const double dShaped = branchClip.Fire(commonClip.Fire(common.Fire(dInput)));
-            const double dOut = branch.Fire(dShaped) * c.dGainAfter * c.dAmplitudeGain * kOutputGain;
+            const double dOut =
+                branch.Fire(dShaped) * c.dGainAfter * c.dAmplitudeGain * kOutputGain;
             if (n >= 399) {
                 EXPECT_GE(dSign * dOut, 0.3495) << "sample " << n;
                 EXPECT_LE(dSign * dOut, 0.3501) << "sample " << n;
