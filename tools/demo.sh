@@ -6,9 +6,9 @@ build=${1:-$root/build-demo}
 cmake -S "$root" -B "$build" -DAMI_BUILD_TESTS=OFF -DAMI_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
 found=0
-for spec in "models/receiver/libOndrava.so|(Ondrava (EQ 3))" "models/transmitter/libSabrek.so|(Sabrek (PE 3) (gain_adjust 1.0))"; do
-  library="$build/${spec%%|*}"
-  parameters="${spec#*|}"
+for entry in "models/receiver/libOndrava.so|(Ondrava (EQ 3))" "models/transmitter/libSabrek.so|(Sabrek (PE 3) (gain_adjust 1.0))"; do
+  library="$build/${entry%%|*}"
+  parameters="${entry#*|}"
   [ -f "$library" ] || continue
   found=1
   echo "== $(basename "$library") with $parameters"
