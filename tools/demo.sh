@@ -3,6 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-demo}
+bash "$root/tools/install_deps.sh" build
 cmake -S "$root" -B "$build" -DAMI_BUILD_TESTS=OFF -DAMI_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
 found=0
