@@ -7,6 +7,7 @@
 #include "CircularBuffer.h"
 #include "Gain.h"
 #include "Limit.h"
+#include "Mux.h"
 #include "TimeResponseFIR.h"
 
 namespace GeneratedNetwork {
@@ -50,6 +51,14 @@ inline void ReleaseTableCopies(Kolvane::TimeResponseFIR& fir)
 {
     Release(fir.m_pdResponse);
     Release(fir.m_pdTimeStamps);
+}
+
+// Both networks select among four branches of one item each.
+inline bool SetupFourWaySelector(Kolvane::Mux<Kolvane::CircularBuffer<double> >& selector)
+{
+    selector.BlockSize = 1;
+    selector.Inputs.Initialize(4);
+    return selector.Setup();
 }
 
 // Gain-and-clip stage: LimitGain * x clipped to [LowerLimit, UpperLimit]. Values names the

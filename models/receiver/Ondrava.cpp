@@ -19,9 +19,7 @@ bool Ondrava::Subnetwork_Subnetwork1::Setup()
     Collect(bAll, Subnetwork4.Setup());
     Collect(bAll, GeneratedNetwork::SetupLimitBranch(Subnetwork1));
     Collect(bAll, GeneratedNetwork::SetupLimitBranch(Subnetwork2));
-    Mux1.BlockSize = 1;
-    Mux1.Inputs.Initialize(4);
-    Collect(bAll, Mux1.Setup());
+    Collect(bAll, GeneratedNetwork::SetupFourWaySelector(Mux1));
     Const1.InitialDelay = 0;
     Const1.Value = BranchSelect;
     Fork1.Outputs.Initialize(4);
@@ -63,9 +61,7 @@ bool Ondrava::Setup()
     Collect(bAll, GeneratedNetwork::SetupImpulseResponse(T4, T4_m_pdResponse, T4_m_pdTimeStamps, ModelSampleRate));
     Collect(bAll, GeneratedNetwork::SetupImpulseResponse(T1, T1_m_pdResponse, T1_m_pdTimeStamps, ModelSampleRate));
     Collect(bAll, GeneratedNetwork::SetupImpulseResponse(T2, T2_m_pdResponse, T2_m_pdTimeStamps, ModelSampleRate));
-    Mux1.BlockSize = 1;
-    Mux1.Inputs.Initialize(4);
-    Collect(bAll, Mux1.Setup());
+    Collect(bAll, GeneratedNetwork::SetupFourWaySelector(Mux1));
     Const1.InitialDelay = 0;
     Const1.Value = static_cast<double>(EQ);
     Gain1.Factor = 0.43186698;

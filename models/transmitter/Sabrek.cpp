@@ -9,9 +9,7 @@ using Kolvane::Collect;
 
 bool Sabrek::Subnetwork_Subnetwork6::Setup()
 {
-    Mux1.BlockSize = 1;
-    Mux1.Inputs.Initialize(4);
-    const bool bOk = Mux1.Setup();
+    const bool bOk = GeneratedNetwork::SetupFourWaySelector(Mux1);
     Const1.InitialDelay = 0;
     Const1.Value = BranchSelect;
     Gain1.Factor = OutputGain;
@@ -67,9 +65,7 @@ bool Sabrek::Setup()
     Collect(bAll, SetupImpulseResponse(T3, T3_m_pdResponse, T3_m_pdTimeStamps, ModelSampleRate));
     Collect(bAll, SetupImpulseResponse(T1, T1_m_pdResponse, T1_m_pdTimeStamps, ModelSampleRate));
     Collect(bAll, SetupImpulseResponse(T5, T5_m_pdResponse, T5_m_pdTimeStamps, ModelSampleRate));
-    Mux1.BlockSize = 1;
-    Mux1.Inputs.Initialize(4);
-    Collect(bAll, Mux1.Setup());
+    Collect(bAll, GeneratedNetwork::SetupFourWaySelector(Mux1));
     Const1.InitialDelay = 0;
     Const1.Value = static_cast<double>(PE);
     Gain1.Factor = gain_adjust;
