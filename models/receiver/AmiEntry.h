@@ -176,6 +176,12 @@ long AmiGetWave(double* pdWave, long iWaveSize, double* pdClockTimes, void* pMem
         pdClockTimes[0] = memory.m_vClockTimes[0];
         return iResult;
     } catch (...) {
+        // A model that threw half-way through a firing is never run again.
+        memory.m_bInitialized = false;
+        try {
+            AmiAppendLifecycleError(memory, "Run");
+        } catch (...) {
+        }
         pdClockTimes[0] = -1.0;
         return 0;
     }

@@ -210,6 +210,37 @@ TEST_F(EntryFrame, MessagePointerStaysReadableWhileTheTextGrows)
     EXPECT_EQ(vWave, Ramp(3));
 }
 
+TEST_F(EntryFrame, ExhaustedMemoryNeverCrossesIntoTheHost)
+{
+    struct Case {
+        const char* pszParameters;
+        long iInit;
+        std::string strInitText;
+        long iGetWave;
+    };
+    const Case kCases[] = {
+        {"throw_in_setup", 0, std::string(kGainWarning) + kSetupError, 0},
+        {"throw_in_initialize", 0, std::string(kGainWarning) + kInitializeError, 0},
+        {"throw_in_run", 1, kGainWarning, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pszParameters);
+        AmiSession session(m_library, c.pszParameters, 1e-10, 1e-12);
+        EXPECT_EQ(session.InitResult, c.iInit);
+        ASSERT_NE(session.Handle, nullptr);
+        EXPECT_EQ(session.Text(), c.strInitText);
+        // A model that threw is never run again; the block comes back as the host passed it.
+        std::vector<double> vWave = Ramp(5);
+        EXPECT_EQ(session.GetWave(vWave, 0, 5), c.iGetWave);
+        EXPECT_EQ(session.ClockTime, -1.0);
+        EXPECT_EQ(vWave, Ramp(5));
+        EXPECT_EQ(session.Text(), c.strInitText + kRunError);
+        EXPECT_EQ(session.GetWave(vWave, 0, 5), 0);
+        EXPECT_EQ(session.Text(), c.strInitText + kRunError + kRunError);
+        EXPECT_EQ(session.Close(), 1);
+    }
+}
+
 TEST_F(EntryFrame, FinalizeFailureMakesCloseFail)
 {
     AmiSession session(m_library, "gain=1 fail_finalize", 1e-10, 1e-12);

@@ -17,6 +17,7 @@ public:
     bool FailInitialize = false;
     long FailRunFrom = -1;  // firings from this count on fail; negative never
     bool FailFinalize = false;
+    const char* ThrowIn = "";  // "Setup", "Initialize" or "Run" throws std::bad_alloc there
 
     Trialmodel() = default;
     Trialmodel(const Trialmodel&) = delete;
