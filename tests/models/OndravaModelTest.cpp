@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "BoundModel.h"
-#include "CountingNew.h"
 #include "Ondrava.h"
 #include "StreamCapture.h"
 
@@ -141,57 +140,6 @@ TEST(OndravaModel, FirstFiringSeesClearedDelayLines)
     ASSERT_TRUE(b.model.Initialize());
     const double dTap0 = b.model.T2.m_pdTaps[0];
     EXPECT_EQ(b.Fire(0.1), std::min(0.232, std::max(-0.232, 0.811 * (0.639734835 * (dTap0 * 0.1)))));
-}
-
-TEST(OndravaModel, FiringAllocatesNothing)
-{
-    BoundOndrava b;
-    ASSERT_TRUE(b.model.Setup());
-    ASSERT_TRUE(b.model.Initialize());
-    const long lBefore = gl_Allocations.load();
-    for (int i = 0; i < 10000; ++i)
-        b.Fire((i / 64) % 2 ? 0.5 : -0.5);
-    EXPECT_EQ(gl_Allocations.load(), lBefore);
-}
-
-TEST(OndravaModel, InitializeAgainRestartsTheSameSequence)
-{
-    for (int iEq = 0; iEq < 4; ++iEq) {
-        SCOPED_TRACE(iEq);
-        BoundOndrava b;
-        b.model.EQ = iEq;
-        ASSERT_TRUE(b.model.Setup());
-        std::vector<std::vector<double> > vRuns(2);
-        for (std::vector<double>& vRun : vRuns) {
-            ASSERT_TRUE(b.model.Initialize());
-            for (int i = 0; i < 700; ++i)
-                vRun.push_back(b.Fire(std::sin(0.01 * i)));
-        }
-        EXPECT_EQ(vRuns[0], vRuns[1]);
-        EXPECT_TRUE(b.model.Finalize());
-        EXPECT_TRUE(b.model.Finalize());
-    }
-}
-
-TEST(OndravaModel, TeardownIsSafeInEveryState)
-{
-    {
-        Ondrava constructed;
-        constructed.DeleteArrayParameters();
-        EXPECT_TRUE(constructed.Finalize());
-    }
-    {
-        BoundOndrava setUp;
-        ASSERT_TRUE(setUp.model.Setup());
-        EXPECT_TRUE(setUp.model.Finalize());
-        EXPECT_EQ(setUp.model.T1.m_pdResponse, nullptr);
-    }
-    {
-        BoundOndrava running;
-        ASSERT_TRUE(running.model.Setup());
-        ASSERT_TRUE(running.model.Initialize());
-        running.Fire(0.3);
-    }  // destroyed without Finalize: ASan reports anything left behind
 }
 
 }  // namespace

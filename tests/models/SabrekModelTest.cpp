@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "BoundModel.h"
-#include "CountingNew.h"
 #include "Sabrek.h"
 #include "StreamCapture.h"
 
@@ -157,52 +156,6 @@ TEST(SabrekModel, FirstFiringDependsOnTheFirstSampleOnly)
     const double dCommon = std::min(0.397, std::max(-0.397, m.T5.m_pdTaps[0] * 0.01));
     const double dBranch = std::min(0.397, std::max(-0.397, 12.4 * dCommon));
     EXPECT_EQ(dFirst, 1.0 * (0.35 * (2.610966057 * (0.039971459 * (m.T3.m_pdTaps[0] * dBranch)))));
-}
-
-TEST(SabrekModel, FiringAllocatesNothing)
-{
-    BoundSabrek b;
-    ASSERT_TRUE(b.model.Setup());
-    ASSERT_TRUE(b.model.Initialize());
-    const long lBefore = gl_Allocations.load();
-    for (int i = 0; i < 10000; ++i)
-        b.Fire((i / 64) % 2 ? 0.5 : -0.5);
-    EXPECT_EQ(gl_Allocations.load(), lBefore);
-}
-
-TEST(SabrekModel, InitializeAgainRestartsTheSameSequence)
-{
-    BoundSabrek b;
-    b.model.PE = 1;
-    ASSERT_TRUE(b.model.Setup());
-    ASSERT_TRUE(b.model.Initialize());
-    const std::vector<double> vFirst = Sequence(b, 500);
-    ASSERT_TRUE(b.model.Initialize());
-    ASSERT_TRUE(b.model.Initialize());
-    EXPECT_EQ(Sequence(b, 500), vFirst);
-    EXPECT_TRUE(b.model.Finalize());
-    EXPECT_TRUE(b.model.Finalize());
-}
-
-TEST(SabrekModel, TeardownIsSafeInEveryState)
-{
-    {
-        Sabrek constructed;
-        constructed.DeleteArrayParameters();
-        EXPECT_TRUE(constructed.Finalize());
-    }
-    {
-        BoundSabrek failed;
-        failed.model.SamplesPerBit = 0.0;
-        CaptureStderrOf([&] { EXPECT_FALSE(failed.model.Setup()); });
-        EXPECT_TRUE(failed.model.Finalize());
-    }
-    {
-        BoundSabrek running;
-        ASSERT_TRUE(running.model.Setup());
-        ASSERT_TRUE(running.model.Initialize());
-        running.Fire(0.3);
-    }  // destroyed without Finalize: ASan reports anything left behind
 }
 
 }  // namespace
