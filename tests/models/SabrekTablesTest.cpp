@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "BoundModel.h"
 #include "Limit.h"
 #include "ResponseTableChecks.h"
 #include "TimeResponseFIR.h"
@@ -161,60 +162,31 @@ void PrintTo(const BranchCase& c, std::ostream* pOut)
     *pOut << c.name;
 }
 
-// A time-response FIR set up from copies of the tables as the model's Setup does it, bound to
-// one item in and one item out.
-struct BoundResponse {
+// A time-response FIR with copies of the tables, set up as the model's Setup does it.
+struct BoundResponse : BoundModel<Kolvane::TimeResponseFIR> {
     std::vector<double> vResponse, vStamps;
-    double dIn = 0.0, dOut = 0.0;
-    Kolvane::TimeResponseFIR fir;
 
     BoundResponse(const double* pdResponse, const double* pdTimeStamps)
         : vResponse(pdResponse, pdResponse + kPoints), vStamps(pdTimeStamps, pdTimeStamps + kPoints)
     {
-        fir.ResponseType = 0;
-        fir.m_pdResponse = vResponse.data();
-        fir.m_iResponseSize = kPoints;
-        fir.m_pdTimeStamps = vStamps.data();
-        fir.m_iTimeStampsSize = kPoints;
-        fir.SampleRate = kDefaultRate;
-    }
-    bool SetupBindInitialize()
-    {
-        if (!fir.Setup())
-            return false;
-        fir.Input.SetBuffer(&dIn, 1, 1, 0);
-        fir.Output.SetBuffer(&dOut, 1, 1, 0);
-        return fir.Initialize();
-    }
-    double Fire(double x)
-    {
-        dIn = x;
-        EXPECT_TRUE(fir.Run());
-        return dOut;
+        model.ResponseType = 0;
+        model.m_pdResponse = vResponse.data();
+        model.m_iResponseSize = kPoints;
+        model.m_pdTimeStamps = vStamps.data();
+        model.m_iTimeStampsSize = kPoints;
+        model.SampleRate = kDefaultRate;
     }
 };
 
-struct BoundLimit {
-    double dIn = 0.0, dOut = 0.0;
-    Kolvane::Limit limit;
-
-    bool BindInitialize(double dGain, double dTop)
-    {
-        limit.K = dGain;
-        limit.Top = dTop;
-        limit.Bottom = -dTop;
-        limit.LimitType = 0;
-        limit.Input.SetBuffer(&dIn, 1, 1, 0);
-        limit.Output.SetBuffer(&dOut, 1, 1, 0);
-        return limit.Initialize();
-    }
-    double Fire(double x)
-    {
-        dIn = x;
-        EXPECT_TRUE(limit.Run());
-        return dOut;
-    }
-};
+// A linear clip of a gain, as the model's limit stages set it.
+bool InitializeClip(BoundModel<Kolvane::Limit>& clip, double dGain, double dTop)
+{
+    clip.model.K = dGain;
+    clip.model.Top = dTop;
+    clip.model.Bottom = -dTop;
+    clip.model.LimitType = 0;
+    return clip.model.Initialize();
+}
 
 class SabrekBranches : public ::testing::TestWithParam<BranchCase> {};
 
@@ -246,11 +218,11 @@ TEST_P(SabrekBranches, HeldInputSettlesInsideTheWindowWithinFourHundredSamples)
         SCOPED_TRACE(dInput);
         BoundResponse common(T5_m_pdResponse, T5_m_pdTimeStamps);
         BoundResponse branch(c.pdResponse, c.pdTimeStamps);
-        BoundLimit commonClip, branchClip;
-        ASSERT_TRUE(common.SetupBindInitialize());
-        ASSERT_TRUE(branch.SetupBindInitialize());
-        ASSERT_TRUE(commonClip.BindInitialize(1.0, kCommonClip));
-        ASSERT_TRUE(branchClip.BindInitialize(c.dLimitGain, c.dUpperLimit));
+        BoundModel<Kolvane::Limit> commonClip, branchClip;
+        ASSERT_TRUE(common.model.Setup() && common.model.Initialize());
+        ASSERT_TRUE(branch.model.Setup() && branch.model.Initialize());
+        ASSERT_TRUE(InitializeClip(commonClip, 1.0, kCommonClip));
+        ASSERT_TRUE(InitializeClip(branchClip, c.dLimitGain, c.dUpperLimit));
         const double dSign = dInput > 0.0 ? 1.0 : -1.0;
         for (int n = 0; n < 1000; ++n) {
             const double dShaped = branchClip.Fire(commonClip.Fire(common.Fire(dInput)));
@@ -261,8 +233,8 @@ TEST_P(SabrekBranches, HeldInputSettlesInsideTheWindowWithinFourHundredSamples)
                 EXPECT_LE(dSign * dOut, 0.3501) << "sample " << n;
             }
         }
-        common.fir.Finalize();
-        branch.fir.Finalize();
+        common.model.Finalize();
+        branch.model.Finalize();
     }
 }
 
