@@ -2,10 +2,8 @@
 // the entry code can be tested before the real parameter reader exists:
 // gain=<real> (missing: a parameter warning), fail_setup, fail_initialize, fail_run_from=<n>,
 // fail_finalize, throw_in_setup, throw_in_initialize, throw_in_run.
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "AmiEntry.h"
 #include "AmiEntryPoints.h"
@@ -26,14 +24,11 @@ struct AmiModelTraits<Trialmodel> {
         model.FailSetup = std::strstr(psz, "fail_setup") != nullptr;
         model.FailInitialize = std::strstr(psz, "fail_initialize") != nullptr;
         model.FailFinalize = std::strstr(psz, "fail_finalize") != nullptr;
-        for (const char* pszStep : {"Setup", "Initialize", "Run"}) {
-            const std::string strWord = std::string("throw_in_") + pszStep;
-            std::string strLower = strWord;
-            for (char& c : strLower)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            if (std::strstr(psz, strLower.c_str()))
-                model.ThrowIn = pszStep;
-        }
+        const char* const kThrowWords[][2] = {
+            {"throw_in_setup", "Setup"}, {"throw_in_initialize", "Initialize"}, {"throw_in_run", "Run"}};
+        for (const auto& word : kThrowWords)
+            if (std::strstr(psz, word[0]))
+                model.ThrowIn = word[1];
         if (const char* pszRun = std::strstr(psz, "fail_run_from="))
             model.FailRunFrom = std::strtol(pszRun + 14, nullptr, 10);
         AmiStoreTiming(memory, dBitTime);
