@@ -13,11 +13,10 @@ function(ami_add_model_library name)
   set_target_properties(${name} PROPERTIES PREFIX "lib" LINK_DEPENDS ${AMI_EXPORTS_SCRIPT})
   target_include_directories(${name} PRIVATE
     ${PROJECT_SOURCE_DIR}/include/public_headers
-    ${PROJECT_SOURCE_DIR}/amiparams
-    ${PROJECT_SOURCE_DIR}/models/receiver)
+    ${PROJECT_SOURCE_DIR}/amiparams)
   target_link_options(${name} PRIVATE
     -Wl,--version-script=${AMI_EXPORTS_SCRIPT} -Wl,--no-undefined -Wl,-z,defs)
-  target_link_libraries(${name} PRIVATE m)
+  target_link_libraries(${name} PRIVATE model_frame m)
   if(NOT AMI_SANITIZE)
     # The sanitizer runtimes need the shared C++ runtime to see every new and delete.
     # The built-in C++ runtime allocates its exception pool once at load; staying loaded after
