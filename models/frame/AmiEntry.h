@@ -25,17 +25,22 @@ template <class Model>
 struct AmiMemory {
     Model m_Model;
     std::string m_strMessage;
+    // Only the terminator is ever reported, so one item is all the record holds.
     std::vector<double> m_vClockTimes;
     int m_iSamplesPerBit = 0;
 
     // True once Setup succeeded: only then does AMI_GetWave drive the model.
     bool m_bInitialized = false;
-    // Message storage that the text outgrew; the host may still read through it.
-    std::vector<std::string> m_vRetiredMessages;
+    // Set once the text has reached its bound and says so; later sentences are dropped.
+    bool m_bMessagesDropped = false;
 };
 
-// Room reserved for the message text, so the pointer handed to the host normally never moves.
-constexpr size_t kAmiMessageCapacity = 4096;
+// The message text never grows past this bound, so a host that calls a failing model a million
+// times holds kilobytes, not a growing heap. Its storage is reserved once, in AMI_Init, so the
+// pointer handed to the host never moves.
+constexpr size_t kAmiMessageLimit = 65536;
+// The closing sentence, written once when a sentence no longer fits.
+constexpr char kAmiMessagesDropped[] = "Later messages were dropped: the message text is limited to 65536 characters. ";
 
 // bit_time / sample_interval + 0.5 truncated toward zero; a sum that is not finite or lies
 // outside the int range maps to the smallest int (a plain cast would be undefined there).
@@ -47,23 +52,23 @@ inline int AmiSamplesPerBit(double dBitTime, double dSampleInterval)
     return static_cast<int>(dRatio);
 }
 
-// Appends the pieces as one sentence. The host may keep the pointer it got from AMI_Init
-// until AMI_Close, so storage that would have to grow is retired, not freed.
+// Appends the pieces as one sentence, or the closing sentence once the bound is reached. Never
+// allocates: the host may keep the pointer it got from AMI_Init until AMI_Close.
 template <class Model>
 void AmiAppend(AmiMemory<Model>& memory, std::initializer_list<const char*> pieces)
 {
+    if (memory.m_bMessagesDropped)
+        return;
     size_t iLength = 0;
     for (const char* psz : pieces)
         iLength += std::strlen(psz);
     std::string& text = memory.m_strMessage;
-    if (text.size() + iLength > text.capacity()) {
-        std::string grown;
-        grown.reserve(2 * (text.size() + iLength) + kAmiMessageCapacity);
-        grown.append(text);
-        memory.m_vRetiredMessages.emplace_back();
-        // A swap hands the old heap storage over whole, so its address stays valid.
-        memory.m_vRetiredMessages.back().swap(text);
-        text.swap(grown);
+    const size_t iRoom = text.capacity() - text.size();
+    if (text.size() + iLength > kAmiMessageLimit || iLength + sizeof kAmiMessagesDropped - 1 > iRoom) {
+        memory.m_bMessagesDropped = true;
+        if (sizeof kAmiMessagesDropped - 1 <= iRoom)
+            text.append(kAmiMessagesDropped);
+        return;
     }
     for (const char* psz : pieces)
         text.append(psz);
@@ -108,7 +113,8 @@ long AmiInit(double dSampleInterval, double dBitTime, const char* pszParameters,
     long iResult = 0;
     const char* pszStage = nullptr;  // the lifecycle step under way, for an unexpected failure
     try {
-        pMemory->m_strMessage.reserve(kAmiMessageCapacity);
+        pMemory->m_strMessage.reserve(kAmiMessageLimit + sizeof kAmiMessagesDropped);
+        pMemory->m_vClockTimes.assign(1, -1.0);
         pMemory->m_iSamplesPerBit = AmiSamplesPerBit(dBitTime, dSampleInterval);
         AmiModelTraits<Model>::ReadParameters(*pMemory, pszParameters, dBitTime);
 
@@ -133,15 +139,21 @@ long AmiInit(double dSampleInterval, double dBitTime, const char* pszParameters,
         // A model that threw half-way is never run; AMI_Close can still release it.
         iResult = 0;
         pMemory->m_bInitialized = false;
-        try {
-            if (pszStage)
-                AmiAppendLifecycleError(*pMemory, pszStage);
-        } catch (...) {
-        }
+        if (pszStage)
+            AmiAppendLifecycleError(*pMemory, pszStage);
     }
     if (ppszMessage && !pMemory->m_strMessage.empty())
         *ppszMessage = pMemory->m_strMessage.data();
     return iResult;
+}
+
+// The host gets the terminator; the record's one item holds it too, when AMI_Init could make it.
+template <class Model>
+void AmiReportClockTimes(AmiMemory<Model>& memory, double* pdClockTimes)
+{
+    if (!memory.m_vClockTimes.empty())
+        memory.m_vClockTimes[0] = -1.0;
+    pdClockTimes[0] = -1.0;
 }
 
 template <class Model>
@@ -150,10 +162,11 @@ long AmiGetWave(double* pdWave, long iWaveSize, double* pdClockTimes, void* pMem
     if (!pMemoryHandle || !pdClockTimes || (iWaveSize > 0 && !pdWave))
         return 0;
     AmiMemory<Model>& memory = *static_cast<AmiMemory<Model>*>(pMemoryHandle);
+    // Only a throw from a firing leaves the model half-way; one before it leaves the model as it was.
+    bool bFiring = false;
     try {
         long iResult = 1;
         const size_t iSamples = iWaveSize > 0 ? static_cast<size_t>(iWaveSize) : 0;
-        memory.m_vClockTimes.resize(iSamples + 1);
         if (!memory.m_bInitialized) {
             if (iSamples > 0) {
                 AmiAppendLifecycleError(memory, "Run");
@@ -162,6 +175,7 @@ long AmiGetWave(double* pdWave, long iWaveSize, double* pdClockTimes, void* pMem
         } else {
             Model& model = memory.m_Model;
             Kolvane::DFModel& block = model;
+            bFiring = true;
             for (size_t i = 0; i < iSamples; ++i) {
                 model.Input[0] = pdWave[i];
                 if (!block.Run()) {
@@ -172,17 +186,14 @@ long AmiGetWave(double* pdWave, long iWaveSize, double* pdClockTimes, void* pMem
                 pdWave[i] = model.Output[0];
             }
         }
-        memory.m_vClockTimes[0] = -1.0;
-        pdClockTimes[0] = memory.m_vClockTimes[0];
+        AmiReportClockTimes(memory, pdClockTimes);
         return iResult;
     } catch (...) {
         // A model that threw half-way through a firing is never run again.
-        memory.m_bInitialized = false;
-        try {
-            AmiAppendLifecycleError(memory, "Run");
-        } catch (...) {
-        }
-        pdClockTimes[0] = -1.0;
+        if (bFiring)
+            memory.m_bInitialized = false;
+        AmiAppendLifecycleError(memory, "Run");
+        AmiReportClockTimes(memory, pdClockTimes);
         return 0;
     }
 }

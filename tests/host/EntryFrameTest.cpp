@@ -1,4 +1,10 @@
 // The entry code as a host sees it, through a stand-in model library loaded with dlopen.
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -208,6 +214,84 @@ TEST_F(EntryFrame, MessagePointerStaysReadableWhileTheTextGrows)
     const std::string strKept(pszKept);
     EXPECT_EQ(strKept.compare(0, strExpected.size(), strExpected), 0);
     EXPECT_EQ(vWave, Ramp(3));
+}
+
+TEST_F(EntryFrame, MessageTextStopsAtItsBoundWithOneClosingSentence)
+{
+    AmiSession session(m_library, "fail_run_from=0", 1e-10, 1e-12);
+    ASSERT_NE(session.Message, nullptr);
+    const char* pszKept = session.Message;
+    std::vector<double> vWave = Ramp(3);
+    const size_t iRunErrors = (kAmiMessageLimit - std::strlen(kGainWarning)) / std::strlen(kRunError);
+    for (size_t i = 0; i < iRunErrors + 1000; ++i)
+        EXPECT_EQ(session.GetWave(vWave, 0, 3), 0);
+
+    std::string strExpected = kGainWarning;
+    for (size_t i = 0; i < iRunErrors; ++i)
+        strExpected += kRunError;
+    strExpected += kAmiMessagesDropped;
+    EXPECT_EQ(std::string(pszKept), strExpected);
+    EXPECT_EQ(vWave, Ramp(3));
+}
+
+// Bytes the process's heap holds in use: small blocks and mapped ones.
+size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+TEST_F(EntryFrame, RecordHoldsNoMoreThanItReportsWhateverTheWork)
+{
+    struct Case {
+        const char* pszName;
+        const char* pszParameters;
+        size_t iCalls, iSamples;
+    };
+    const Case kCases[] = {
+        {"OneLargeCall", "gain=2", 1, size_t(1) << 21},
+        {"ManyFailingCalls", "gain=2 fail_run_from=0", 100000, 4},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pszName);
+        AmiSession session(m_library, c.pszParameters, 1e-10, 1e-12);
+        std::vector<double> vWave = Ramp(c.iSamples);
+        const size_t iBefore = HeapInUse();
+        for (size_t i = 0; i < c.iCalls; ++i)
+            session.GetWave(vWave, 0, c.iSamples);
+        EXPECT_LE(HeapInUse(), iBefore + 4096);
+    }
+}
+
+// In a child whose address space has far less room than the block it streams: the call must
+// need no memory of its own, and the model must stream on afterwards.
+void StreamUnderAddressSpaceLimit(AmiSession& session, std::vector<double>& vWave)
+{
+    long lPages = 0;
+    if (FILE* pStatm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(pStatm, "%ld", &lPages) != 1)
+            lPages = 0;
+        std::fclose(pStatm);
+    }
+    const rlim_t limit = static_cast<rlim_t>(lPages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (16u << 20);
+    const struct rlimit rl = {limit, limit};
+    if (lPages <= 0 || setrlimit(RLIMIT_AS, &rl) != 0)
+        std::_Exit(3);
+    if (session.GetWave(vWave, 0, vWave.size()) != 1)
+        std::_Exit(4);
+    std::vector<double> vNext = Ramp(8);
+    if (session.GetWave(vNext, 0, 8) != 1 || session.Text() != "(not set)")
+        std::_Exit(5);
+    std::_Exit(0);
+}
+
+TEST(EntryFrameDeathTest, LargeBlockNeedsNoMemoryAndLeavesTheModelUsable)
+{
+    AmiLibrary library(TRIALMODEL_LIBRARY);
+    ASSERT_TRUE(library.Loaded());
+    AmiSession session(library, "gain=2", 1e-10, 1e-12);
+    std::vector<double> vWave = Ramp(size_t(1) << 24);
+    EXPECT_EXIT(StreamUnderAddressSpaceLimit(session, vWave), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(EntryFrame, ExhaustedMemoryNeverCrossesIntoTheHost)
