@@ -129,12 +129,53 @@ TEST(AmiHostUsage, HelpGivesDefaultsFormatsAndExitCodes)
         "\"FILE:LINE: not a number: TEXT\"",
         "%.17g",
         "  0  every entry point returned 1\n",
-        "  1  usage error, bad option value, bad input file, or --out not writable\n",
+        "  1  usage error, bad option value, bad input file, or --out cannot be written\n",
         "  2  LIBRARY cannot be loaded or lacks AMI_Init, AMI_GetWave or AMI_Close\n",
         "  3  AMI_Init, AMI_GetWave or AMI_Close returned 0;",
     };
     for (const char* pszLine : kLines)
         EXPECT_NE(result.strOut.find(pszLine), std::string::npos) << pszLine;
+}
+
+// The host reads and writes numbers with a full stop whatever locale its user has chosen.
+class AmiHostCommaLocale : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string strCommand =
+            "localedef -i de_DE -f UTF-8 '" + m_folder.Path("de_DE.UTF-8") + "' >/dev/null 2>&1";
+        if (std::system(strCommand.c_str()) != 0)
+            GTEST_SKIP() << "no comma-decimal locale can be compiled on this machine";
+    }
+
+    ProcessResult Run(const std::vector<std::string>& vArgs)
+    {
+        return RunProcess(m_folder, vArgs, {"LOCPATH=" + m_folder.Folder(), "LC_ALL=de_DE.UTF-8"});
+    }
+
+    ScratchFolder m_folder;
+};
+
+TEST_F(AmiHostCommaLocale, CommaIsNotADecimalPoint)
+{
+    const std::string strFile = m_folder.Write("wave.txt", "0,5\n");
+    const ProcessResult result = Run({AMI_HOST_PROGRAM, TRIALMODEL_LIBRARY, "--wave", "file:" + strFile});
+    EXPECT_EQ(result.strErr, strFile + ":1: not a number: 0,5\n");
+    EXPECT_EQ(result.iExit, 1);
+    const ProcessResult option = Run({AMI_HOST_PROGRAM, TRIALMODEL_LIBRARY, "--bit-time", "1,5e-10"});
+    EXPECT_EQ(option.strErr, "ami_host: --bit-time takes a finite number of seconds above 0, not 1,5e-10\n");
+    EXPECT_EQ(option.iExit, 1);
+}
+
+TEST_F(AmiHostCommaLocale, FullStopReadAndWritten)
+{
+    // The stand-in model gives gain x[n] + 0.5 x[n - 1]: 0.5, 0.75.
+    const std::string strFile = m_folder.Write("wave.txt", "0.5\n0.5\n");
+    const std::string strOut = m_folder.Path("out.txt");
+    const ProcessResult result = Run({AMI_HOST_PROGRAM, TRIALMODEL_LIBRARY, "--params", "gain=1", "--bit-time",
+                                      "1.0e-10", "--wave", "file:" + strFile, "--out", strOut});
+    EXPECT_EQ(result.iExit, 0) << result.strErr;
+    EXPECT_EQ(ReadFile(strOut), "0.5\n0.75\n");
 }
 
 }  // namespace

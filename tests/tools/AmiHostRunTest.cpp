@@ -159,7 +159,9 @@ TEST_P(AmiHostFiles, CommentsAndBlanksReadAsThePlainSamples)
     const std::vector<double> vInput = Prbs(600, 50);
     std::string strAnnotated = "# PRBS-7, 50 samples per bit\n\n";
     for (size_t i = 0; i < vInput.size(); ++i) {
-        const std::string strSample = vInput[i] > 0 ? "+0.50" : "-5e-1";
+        const char* const kHigh[] = {"+0.50", "0x1p-1", "5E-1"};
+        const char* const kLow[] = {"-5e-1", "-0.5000", "-0X1P-1"};
+        const std::string strSample = vInput[i] > 0 ? kHigh[i % 3] : kLow[i % 3];
         if (i % 50 == 0)
             strAnnotated += "# bit " + std::to_string(i / 50) + "\n\t" + strSample + "  # first sample\r\n";
         else

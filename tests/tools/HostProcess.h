@@ -65,8 +65,10 @@ inline std::string ReadFile(const std::string& strPath)
     return ss.str();
 }
 
-// Runs the program with the arguments; stdout and stderr go to files in the folder.
-inline ProcessResult RunProcess(const ScratchFolder& folder, const std::vector<std::string>& vArgs)
+// Runs the program with the arguments and "NAME=value" settings added to this process's
+// environment; stdout and stderr go to files in the folder.
+inline ProcessResult RunProcess(const ScratchFolder& folder, const std::vector<std::string>& vArgs,
+                                const std::vector<std::string>& vSettings = {})
 {
     static int giRuns = 0;
     const std::string strOut = folder.Path("stdout-" + std::to_string(++giRuns));
@@ -82,6 +84,8 @@ inline ProcessResult RunProcess(const ScratchFolder& folder, const std::vector<s
         const int iErr = ::open(strErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (iOut < 0 || iErr < 0 || ::dup2(iOut, 1) < 0 || ::dup2(iErr, 2) < 0)
             ::_exit(126);
+        for (const std::string& str : vSettings)
+            ::putenv(const_cast<char*>(str.c_str()));
         ::execv(vArgv[0], vArgv.data());
         ::_exit(127);
     }
