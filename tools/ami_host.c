@@ -88,7 +88,7 @@ static void s_Usage(void)
            AMI_HOST_MAX_BITS, AMI_HOST_MAX_SAMPLES, AMI_HOST_MAX_SAMPLES);
 }
 
-typedef enum { kNumberOk, kNotANumber, kNumberOutOfRange } NumberResult;
+typedef enum { kNumberOk, kNotANumber, kNumberOutOfRange, kNumberBlank } NumberResult;
 
 /* Reads a whole text as one number. Underflow still gives the nearest double, so a denormal
  * written with %.17g reads back; overflow would silently become infinity, so it is refused. */
@@ -204,31 +204,33 @@ static double s_SamplesPerBit(const HostOptions* pOptions)
     return dRatio >= 1.0 ? dRatio : 1.0;
 }
 
-/* Strips blanks, a trailing # comment and a Windows line end; returns the number text. */
-static char* s_NumberText(char* pszLine)
+static int s_IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+/* The text between psz and *ppszEnd without the blanks around it, a Windows line end included. */
+static const char* s_Trim(const char* psz, const char** ppszEnd)
 {
-    char* pszEnd;
-    char* pszComment = strchr(pszLine, '#');
-    if (pszComment)
-        *pszComment = '\0';
-    while (*pszLine == ' ' || *pszLine == '\t')
-        ++pszLine;
-    pszEnd = pszLine + strlen(pszLine);
-    while (pszEnd > pszLine && (pszEnd[-1] == ' ' || pszEnd[-1] == '\t' || pszEnd[-1] == '\r' || pszEnd[-1] == '\n'))
-        *--pszEnd = '\0';
-    return pszLine;
+    while (psz < *ppszEnd && s_IsBlank(*psz))
+        ++psz;
+    while (*ppszEnd > psz && s_IsBlank((*ppszEnd)[-1]))
+        --*ppszEnd;
+    return psz;
 }
 
-/* The offending line as it stands in the file, without its line end and surrounding blanks. */
-static void s_ReportLine(const char* pszPath, long iLine, const char* pszWhat, char* pszLine)
+/* Reads the number of one line, left as it is for the message; a blank line gives kNumberBlank. */
+static NumberResult s_ReadLine(char* pszLine, double* pd)
 {
-    char* pszEnd;
-    while (*pszLine == ' ' || *pszLine == '\t')
-        ++pszLine;
-    pszEnd = pszLine + strlen(pszLine);
-    while (pszEnd > pszLine && (pszEnd[-1] == ' ' || pszEnd[-1] == '\t' || pszEnd[-1] == '\r' || pszEnd[-1] == '\n'))
-        *--pszEnd = '\0';
-    fprintf(stderr, "%s:%ld: %s: %s\n", pszPath, iLine, pszWhat, pszLine);
+    const char* pszComment = strchr(pszLine, '#');
+    const char* pszEnd = pszComment ? pszComment : pszLine + strlen(pszLine);
+    char* pszStart = pszLine + (s_Trim(pszLine, &pszEnd) - pszLine);
+    char* pszStop = pszLine + (pszEnd - pszLine);
+    const char cSaved = *pszStop;
+    NumberResult result;
+    if (pszStart == pszStop)
+        return kNumberBlank;
+    *pszStop = '\0';
+    result = s_ReadNumber(pszStart, pd);
+    *pszStop = cSaved;
+    return result;
 }
 
 static double* s_ReadWaveFile(const char* pszPath, long* piSamples)
@@ -236,7 +238,6 @@ static double* s_ReadWaveFile(const char* pszPath, long* piSamples)
     FILE* pFile = fopen(pszPath, "r");
     double* pdWave = NULL;
     char* pszLine = NULL;
-    char* pszCopy = NULL;
     size_t iLineCapacity = 0;
     ssize_t iLength;
     long iCount = 0, iCapacity = 0, iLine = 0;
@@ -245,29 +246,18 @@ static double* s_ReadWaveFile(const char* pszPath, long* piSamples)
         fprintf(stderr, "ami_host: cannot open %s: %s\n", pszPath, strerror(errno));
         return NULL;
     }
-    while (bOk && (iLength = getline(&pszLine, &iLineCapacity, pFile)) >= 0) {
-        const char* pszText;
+    while ((iLength = getline(&pszLine, &iLineCapacity, pFile)) >= 0) {
         double d = 0.0;
-        NumberResult result;
+        /* A NUL inside the line would hide the rest of it from the number reader. */
+        const NumberResult result = (size_t)iLength == strlen(pszLine) ? s_ReadLine(pszLine, &d) : kNotANumber;
         ++iLine;
-        free(pszCopy);
-        pszCopy = strdup(pszLine);
-        if (!pszCopy) {
-            fprintf(stderr, "ami_host: out of memory reading %s\n", pszPath);
-            bOk = 0;
-            break;
-        }
-        if ((size_t)iLength != strlen(pszLine)) {
-            s_ReportLine(pszPath, iLine, "not a number", pszCopy);
-            bOk = 0;
-            break;
-        }
-        pszText = s_NumberText(pszLine);
-        if (*pszText == '\0')
+        if (result == kNumberBlank)
             continue;
-        result = s_ReadNumber(pszText, &d);
         if (result != kNumberOk) {
-            s_ReportLine(pszPath, iLine, result == kNotANumber ? "not a number" : "out of range", pszCopy);
+            const char* pszEnd = pszLine + strlen(pszLine);
+            const char* pszText = s_Trim(pszLine, &pszEnd);
+            fprintf(stderr, "%s:%ld: %s: %.*s\n", pszPath, iLine,
+                    result == kNotANumber ? "not a number" : "out of range", (int)(pszEnd - pszText), pszText);
             bOk = 0;
             break;
         }
@@ -292,7 +282,6 @@ static double* s_ReadWaveFile(const char* pszPath, long* piSamples)
         fprintf(stderr, "ami_host: no samples in %s\n", pszPath);
         bOk = 0;
     }
-    free(pszCopy);
     free(pszLine);
     fclose(pFile);
     if (!bOk) {
