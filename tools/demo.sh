@@ -79,23 +79,26 @@ for candidate in python3 /usr/bin/python3; do
     break
   fi
 done
-if [ -n "$python" ]; then
-  echo "== drawing with $python"
+draw() {
   "$python" "$root/tools/plot_demo.py" eye --bit-time "$bit_time" --sample-interval "$sample_interval" \
     --skip-bits 16 --title "Link eye: $receiver_parameters after $transmitter_parameters, PRBS-7 at 10 Gb/s" \
-    "$out/link.txt" "$out/eye_link.png"
+    "$out/link.txt" "$out/eye_link.png" &&
+  "$python" "$root/tools/plot_demo.py" steps --sample-interval "$sample_interval" \
+    --title "Ondrava step responses (1 V step at t = 0; the flat tops are the output limits)" \
+    --label-prefix "EQ " "$out/ondrava_steps.png" "$out"/step_ondrava_eq{0,1,2,3}.txt &&
+  "$python" "$root/tools/plot_demo.py" steps --sample-interval "$sample_interval" \
+    --title "Sabrek step responses (1 V step at t = 0, gain_adjust 1.0)" \
+    --label-prefix "PE " "$out/sabrek_steps.png" "$out"/step_sabrek_pe{0,1,2,3}.txt
+}
+if [ -z "$python" ]; then
+  echo "== no python3 with matplotlib (Debian: apt-get install python3-matplotlib); no pictures drawn"
+elif echo "== drawing with $python" && draw; then
   written+=("$out/eye_link.png  (eye diagram of the link output)")
-  "$python" "$root/tools/plot_demo.py" steps --sample-interval "$sample_interval" \
-    --title "Ondrava step responses (1 V step at t = 0; the flat tops are the output limits)" --label-prefix "EQ " "$out/ondrava_steps.png" \
-    "$out"/step_ondrava_eq{0,1,2,3}.txt
-  "$python" "$root/tools/plot_demo.py" steps --sample-interval "$sample_interval" \
-    --title "Sabrek step responses (1 V step at t = 0, gain_adjust 1.0)" --label-prefix "PE " "$out/sabrek_steps.png" \
-    "$out"/step_sabrek_pe{0,1,2,3}.txt
   written+=("$out/ondrava_steps.png  (step responses, EQ 0 to 3)")
   written+=("$out/sabrek_steps.png  (step responses, PE 0 to 3)")
 else
-  echo "== no python3 with matplotlib (Debian: apt-get install python3-matplotlib); no pictures drawn"
+  echo "== drawing with $python failed; the waveform files are complete"
 fi
 
-echo "== files written (one sample a line, volts; sample k is at k x $sample_interval s):"
+echo "== files written (waveforms: one sample a line in volts, sample k at k x $sample_interval s):"
 printf '   %s\n' "${written[@]}"
