@@ -95,6 +95,8 @@ const CheckCase kChecks[] = {
      "SampleRate times the response duration is inf; the number of taps must be < 2147483647\n"},
     {"InfiniteLastStamp", 0, {0, 1, 2, kInf}, -1, 1.0,
      "SampleRate times the response duration is inf; the number of taps must be < 2147483647\n"},
+    // One tap of 1.0 over a rate below 1 / DBL_MAX.
+    {"TapOverflows", 0, {0, 1, 2, 3}, -1, 1e-310, "Taps[1] = inf at SampleRate = 1e-310. Taps must be finite numbers.\n"},
 };
 
 // Rows print as their name, which keeps the test listing short and stable.
@@ -266,6 +268,20 @@ TEST(TimeResponseFir, FailedSetupKeepsPreviousTaps)
     table.fir.SampleRate = -1.0;
     CaptureStderrOf([&] { EXPECT_FALSE(table.fir.Setup()); });
     EXPECT_EQ(table.fir.Taps(), (std::vector<double>{4, 3, 2, 1}));
+}
+
+// Taps that overflow are refused after they were computed, and the last good ones stay.
+TEST(TimeResponseFir, NonFiniteTapsKeepPreviousTaps)
+{
+    Table table({4, -3, 2, 1}, {0, 1, 2, 3}, 0, 1.0);
+    ASSERT_TRUE(table.fir.Setup());
+    table.stamps = {0, 1, 2, 3};
+    table.fir.SampleRate = 1.5e-308;  // 3 * 1.5e-308 < 1: one tap, 4 / 1.5e-308
+    bool ok = true;
+    EXPECT_EQ(CaptureStderrOf([&] { ok = table.fir.Setup(); }),
+              "Taps[1] = inf at SampleRate = 1.5e-308. Taps must be finite numbers.\n");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(table.fir.Taps(), (std::vector<double>{4, -3, 2, 1}));
 }
 
 // The FIR's own checks run only after the table checks passed, on the new taps.
