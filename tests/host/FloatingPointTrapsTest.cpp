@@ -22,6 +22,7 @@
 namespace {
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 struct TrapCase {
     const char* name;
@@ -46,6 +47,9 @@ const TrapCase kCases[] = {
     {"OndravaBothNan", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", kNan, kNan},
     {"OndravaNanBitTimeZeroInterval", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", kNan, 0.0},
     {"OndravaZeroBitTimeNanInterval", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", 0.0, kNan},
+    {"OndravaRatioOverflows", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", 1e300, 1e-300},
+    {"OndravaInfiniteBitTime", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", kInf, 1e-12},
+    {"OndravaInfiniteSampleInterval", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", 1e-10, kInf},
     {"OndravaEqNan", ONDRAVA_LIBRARY, "(Ondrava (EQ nan))", 1e-10, 1e-12},
     {"OndravaEqHuge", ONDRAVA_LIBRARY, "(Ondrava (EQ 1e300))", 1e-10, 1e-12},
     {"OndravaEqMinusInf", ONDRAVA_LIBRARY, "(Ondrava (EQ -inf))", 1e-10, 1e-12},
@@ -61,6 +65,8 @@ const TrapCase kCases[] = {
     {"SabrekBothNan", SABREK_LIBRARY, "(Sabrek (PE 1))", kNan, kNan},
     {"SabrekNanBitTimeZeroInterval", SABREK_LIBRARY, "(Sabrek (PE 1))", kNan, 0.0},
     {"SabrekZeroBitTimeNanInterval", SABREK_LIBRARY, "(Sabrek (PE 1))", 0.0, kNan},
+    {"SabrekRatioOverflows", SABREK_LIBRARY, "(Sabrek (PE 1))", -1e300, 1e-300},
+    {"SabrekInfiniteBitTime", SABREK_LIBRARY, "(Sabrek (PE 1))", kInf, kInf},
     {"SabrekPeNan", SABREK_LIBRARY, "(Sabrek (PE nan) (gain_adjust 0.9))", 1e-10, 1e-12},
     {"SabrekPeHuge", SABREK_LIBRARY, "(Sabrek (PE -1e300))", 1e-10, 1e-12},
     {"SabrekPeInf", SABREK_LIBRARY, "(Sabrek (PE inf))", 1e-10, 1e-12},
