@@ -1,7 +1,7 @@
 /* Linked into the shipped libraries only, with the linker options beside it in
    cmake/AmiModelLibrary.cmake: what the statically linked C++ runtime and our own code would
    otherwise bind to symbol versions newer than GLIBC_2.17, so that the libraries load on
-   every glibc from 2.17 (CentOS 7) on. The check that enforces it is CheckModelLibrary.cmake.
+   every glibc from 2.17 (CentOS 7) on. CheckSymbolVersions.cmake enforces it.
 
    -Wl,--gc-sections already drops arc4random, getentropy and fstat64: the C++ runtime reaches
    them only through the random device and the file streams, which we never use. */
