@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <climits>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -92,8 +93,9 @@ bool Kolvane::AMI::ParamParser::GetValue(int& value, const char* path) const
     double dValue = 0.0;
     if (!GetValue(dValue, path))
         return false;
-    // The range test comes first: converting an out-of-range or NaN double is undefined.
-    if (dValue > -2147483649.0 && dValue < 2147483648.0)
+    // The range test comes first: converting an out-of-range or NaN double is undefined. Its
+    // comparisons are quiet, since ordered ones raise a host's invalid-operation trap on a NaN.
+    if (std::isgreater(dValue, -2147483649.0) && std::isless(dValue, 2147483648.0))
         value = static_cast<int>(dValue);
     else
         value = INT_MIN;

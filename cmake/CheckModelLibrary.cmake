@@ -1,7 +1,7 @@
 # cmake -DLIBRARY=<path> [-DCHECK_DEPENDENCIES=ON] -P CheckModelLibrary.cmake
 # A model library must export exactly the three IBIS-AMI entry points, run no static initialiser
-# of its own beyond the standard streams' and, in the shipped build, need nothing beyond the C
-# library, the math library, the unwinder and the loader.
+# of its own and, in the shipped build, need nothing beyond the C library, the math library, the
+# unwinder and the loader.
 execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
@@ -30,11 +30,12 @@ if(CHECK_DEPENDENCIES)
     endif()
   endforeach()
 endif()
-# Loading runs nothing of ours but the standard streams' initialisation in the error sink.
+# Loading runs nothing of ours: the error sink writes to the descriptor, so not even the
+# standard streams' initialisation is needed.
 execute_process(COMMAND nm ${LIBRARY} OUTPUT_VARIABLE all_symbols RESULT_VARIABLE rc)
 string(REGEX MATCHALL "_GLOBAL__sub_I_[A-Za-z0-9_]+\\.(cpp|c)\n" initialisers "${all_symbols}")
 string(STRIP "${initialisers}" initialisers)
-if(NOT initialisers STREQUAL "_GLOBAL__sub_I_DFErrorHandler.cpp")
+if(NOT initialisers STREQUAL "")
   message(FATAL_ERROR "${LIBRARY} runs static initialisers of its own: ${initialisers}")
 endif()
 message(STATUS "${LIBRARY}: exports, dependencies and initialisers as required")

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
+#include <memory>
 #include <sstream>
 
 #include "DFErrorHandler.h"
@@ -17,6 +19,21 @@ void s_Post(Kolvane::DFModel* pBlock, const Pieces&... pieces)
     std::stringstream ss;
     (ss << ... << pieces);
     Kolvane::DFErrorHandler::PostError(pBlock, ss.str().c_str());
+}
+
+// tap / rate for a positive rate, except that a quotient that would overflow is given as the
+// infinity it rounds to without dividing, so that a host's overflow trap stays quiet. Below
+// 1 Hz the rate is scaled into [1, 2) by a power of two, which leaves the significand of the
+// quotient as it is; its exponent then tells whether the plain quotient overflows.
+double s_TapOverRate(double dTap, double dRate)
+{
+    if (!std::isless(dRate, 1.0) || dTap == 0.0 || !std::isfinite(dTap))
+        return dTap / dRate;
+    const int iShift = -std::ilogb(dRate);
+    const double dScaled = dTap / std::scalbn(dRate, iShift);
+    if (dScaled != 0.0 && std::ilogb(dScaled) + iShift >= std::numeric_limits<double>::max_exponent)
+        return std::copysign(HUGE_VAL, dTap);
+    return dTap / dRate;
 }
 
 }  // namespace
@@ -56,7 +73,9 @@ bool Kolvane::TimeResponseFIR::Setup()
         s_Post(this, "Number of coefficients in response must be same as the number of values in time stamps");
         bOk = false;
     }
-    if (bOk && !(SR > 0.0)) {
+    // Comparisons that meet host values are quiet ones: an ordered comparison with a NaN
+    // raises the invalid-operation trap that a host may have turned on.
+    if (bOk && !std::isgreater(SR, 0.0)) {
         s_Post(this, "SampleRate must be > 0.0");
         bOk = false;
     }
@@ -78,7 +97,7 @@ bool Kolvane::TimeResponseFIR::Setup()
                     bOk = false;
                     break;
                 }
-                if (T[i - 1] >= T[i]) {
+                if (std::isgreaterequal(T[i - 1], T[i])) {
                     s_Post(this, "ResponseTimeStamps[", i + 1, "] = ", T[i] + t0, "  <= ResponseTimeStamps[", i,
                            "] = ", T[i - 1] + t0, ". Time stamps must be in non-repeating ascending order.");
                     bOk = false;
@@ -91,24 +110,22 @@ bool Kolvane::TimeResponseFIR::Setup()
     // The tap count is an int: refuse a rate and duration that would overflow it rather
     // than allocate a negative or absurd array.
     const double dLastTap = bOk ? SR * T[n - 1] : 0.0;
-    if (bOk && !(dLastTap >= 0.0 && dLastTap < 2147483647.0)) {
+    if (bOk && !(std::isgreaterequal(dLastTap, 0.0) && std::isless(dLastTap, 2147483647.0))) {
         s_Post(this, "SampleRate times the response duration is ", dLastTap,
                "; the number of taps must be < 2147483647");
         bOk = false;
     }
 
     if (bOk) {
+        // The new taps replace the block's only once they are all finite.
         const int N = static_cast<int>(dLastTap) + 1;
-        m_iNumberTaps = N;
-        delete[] m_pdTaps;
-        m_pdTaps = nullptr;
-        m_pdTaps = new double[static_cast<size_t>(N)];
+        std::unique_ptr<double[]> pdTaps(new double[static_cast<size_t>(N)]);
 
         // One forward sweep: the table index only ever moves forward from tap to tap.
         int k = 0;
         for (int j = 0; j < N; ++j) {
             const double t = j / SR;
-            while (t > T[k]) {
+            while (std::isgreater(t, T[k])) {
                 ++k;
                 if (k == n) {
                     k = n - 1;
@@ -128,10 +145,23 @@ bool Kolvane::TimeResponseFIR::Setup()
                 else
                     dTap = AnalyticalDifferntiation(t, &T[k - 1], &R[k - 1]);
             }
-            m_pdTaps[j] = dTap;
+            pdTaps[j] = dTap;
         }
         for (int j = 0; j < N; ++j)
-            m_pdTaps[j] = m_pdTaps[j] / SR;
+            pdTaps[j] = s_TapOverRate(pdTaps[j], SR);
+
+        // A rate so low that a tap overflows would make every output infinite: no result.
+        for (int j = 0; bOk && j < N; ++j)
+            if (!std::isfinite(pdTaps[j])) {
+                s_Post(this, "Taps[", j + 1, "] = ", pdTaps[j], " at SampleRate = ", SR,
+                       ". Taps must be finite numbers.");
+                bOk = false;
+            }
+        if (bOk) {
+            delete[] m_pdTaps;
+            m_pdTaps = pdTaps.release();
+            m_iNumberTaps = N;
+        }
     }
 
     if (bOk)

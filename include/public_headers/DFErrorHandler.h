@@ -6,7 +6,8 @@ namespace Kolvane {
 
 class DFModel;
 
-// Each Post* writes exactly the text and one newline to standard error and flushes.
+// Each Post* writes exactly the text and one newline to standard error, in one write so that
+// concurrent lines stay whole.
 // The block argument names the reporter and is not printed.
 class DFErrorHandler {
 public:

@@ -22,6 +22,8 @@ public:
     ~TimeResponseFIR() override;
 
     // Checks stop at the first rejection, so at most one line comes from the table checks.
+    // Taps that come out infinite (a rate so low that a tap overflows) are refused too; like a
+    // table check, that refusal keeps the taps of the last successful Setup.
     bool Setup() override;
 
     // Slope at x of the quadratic through (pT[i], pV[i]), i < 3.

@@ -4,6 +4,7 @@
 #ifndef AMI_ENTRY_H
 #define AMI_ENTRY_H
 
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
@@ -44,11 +45,22 @@ constexpr char kAmiMessagesDropped[] = "Later messages were dropped: the message
 
 // bit_time / sample_interval + 0.5 truncated toward zero; a sum that is not finite or lies
 // outside the int range maps to the smallest int (a plain cast would be undefined there).
+// The host may run with floating-point traps on, so the operands that would divide by zero,
+// overflow or make a NaN are answered before dividing, and NaNs only meet quiet comparisons.
 inline int AmiSamplesPerBit(double dBitTime, double dSampleInterval)
 {
+    constexpr int kOutside = std::numeric_limits<int>::min();
+    if (std::isinf(dSampleInterval) && std::isfinite(dBitTime))
+        return 0;  // a ratio of +-0
+    // What remains of zero, infinite and NaN operands makes an infinite or NaN ratio. With
+    // |interval| < 1 the scaling by 2^32 is exact, and a larger ratio is outside the int range.
+    if (dSampleInterval == 0.0 || !std::isfinite(dSampleInterval) || !std::isfinite(dBitTime) ||
+        (std::isless(std::fabs(dSampleInterval), 1.0) &&
+         std::isgreater(std::fabs(dBitTime), std::fabs(dSampleInterval) * 4294967296.0)))
+        return kOutside;
     const double dRatio = dBitTime / dSampleInterval + 0.5;
-    if (!(dRatio >= -2147483648.0 && dRatio <= 2147483647.0))
-        return std::numeric_limits<int>::min();
+    if (!(std::isgreaterequal(dRatio, -2147483648.0) && std::islessequal(dRatio, 2147483647.0)))
+        return kOutside;
     return static_cast<int>(dRatio);
 }
 

@@ -3,6 +3,8 @@
 #define GENERATEDNETWORK_H
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "CircularBuffer.h"
 #include "Gain.h"
@@ -11,6 +13,19 @@
 #include "TimeResponseFIR.h"
 
 namespace GeneratedNetwork {
+
+// Samples per bit over the bit time, as the division gives it, but without dividing a number by
+// zero, which a host's floating-point traps would turn into SIGFPE: 0 / 0 is the processor's
+// default NaN, any other number over zero is infinite with the quotient's sign.
+inline double SampleRate(double dSamplesPerBit, double dBitTime)
+{
+    if (dBitTime == 0.0 && std::isfinite(dSamplesPerBit)) {
+        if (dSamplesPerBit == 0.0)
+            return -std::numeric_limits<double>::quiet_NaN();
+        return std::signbit(dSamplesPerBit) != std::signbit(dBitTime) ? -HUGE_VAL : HUGE_VAL;
+    }
+    return dSamplesPerBit / dBitTime;
+}
 
 // Safe on null and safe twice.
 template <class T>

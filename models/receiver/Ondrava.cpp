@@ -36,7 +36,7 @@ Ondrava::~Ondrava()
 
 bool Ondrava::RunEquations()
 {
-    ModelSampleRate = SamplesPerBit / BitTime;
+    ModelSampleRate = GeneratedNetwork::SampleRate(SamplesPerBit, BitTime);
     return true;
 }
 

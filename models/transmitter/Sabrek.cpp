@@ -31,7 +31,7 @@ Sabrek::~Sabrek()
 
 bool Sabrek::RunEquations()
 {
-    ModelSampleRate = SamplesPerBit / BitTime;
+    ModelSampleRate = GeneratedNetwork::SampleRate(SamplesPerBit, BitTime);
     return true;
 }
 

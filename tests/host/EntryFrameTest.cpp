@@ -46,6 +46,38 @@ std::vector<double> Ramp(size_t iCount)
     return v;
 }
 
+// Edge operands of the timing: signed zeros, the int range's edges, the largest, smallest and
+// subnormal doubles, infinities and NaN.
+std::vector<double> TimingOperands()
+{
+    const double kBase[] = {0.0,         1e-12,       1e-10,         0.4e-12,      2.5e-12, 0.5,
+                            1.0,         3.0,         2147483647.0,  2147483648.0, 4294967296.0,
+                            4294967297.0, 1e300,      1e-300,        std::numeric_limits<double>::max(),
+                            std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(),
+                            std::numeric_limits<double>::infinity()};
+    std::vector<double> v;
+    for (double d : kBase) {
+        v.push_back(d);
+        v.push_back(-d);
+    }
+    v.push_back(std::numeric_limits<double>::quiet_NaN());
+    return v;
+}
+
+// The guarded computation answers exactly as the plain formula does, on every pair of edge
+// operands (this process runs without floating-point traps).
+TEST(SamplesPerBit, AgreesWithThePlainFormulaOnEdgeOperands)
+{
+    const std::vector<double> vOperands = TimingOperands();
+    for (double dBitTime : vOperands)
+        for (double dInterval : vOperands) {
+            const double dRatio = dBitTime / dInterval + 0.5;
+            const int iPlain = dRatio >= -2147483648.0 && dRatio <= 2147483647.0 ? static_cast<int>(dRatio)
+                                                                                   : -2147483647 - 1;
+            EXPECT_EQ(AmiSamplesPerBit(dBitTime, dInterval), iPlain) << dBitTime << " / " << dInterval;
+        }
+}
+
 class EntryFrame : public ::testing::Test {
 protected:
     AmiLibrary m_library{TRIALMODEL_LIBRARY};

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,8 @@ const CheckCase kChecks[] = {
      "SampleRate times the response duration is inf; the number of taps must be < 2147483647\n"},
     {"InfiniteLastStamp", 0, {0, 1, 2, kInf}, -1, 1.0,
      "SampleRate times the response duration is inf; the number of taps must be < 2147483647\n"},
+    // One tap of 1.0 over a rate below 1 / DBL_MAX.
+    {"TapOverflows", 0, {0, 1, 2, 3}, -1, 1e-310, "Taps[1] = inf at SampleRate = 1e-310. Taps must be finite numbers.\n"},
 };
 
 // Rows print as their name, which keeps the test listing short and stable.
@@ -266,6 +269,51 @@ TEST(TimeResponseFir, FailedSetupKeepsPreviousTaps)
     table.fir.SampleRate = -1.0;
     CaptureStderrOf([&] { EXPECT_FALSE(table.fir.Setup()); });
     EXPECT_EQ(table.fir.Taps(), (std::vector<double>{4, 3, 2, 1}));
+}
+
+// Taps that overflow are refused after they were computed, and the last good ones stay.
+TEST(TimeResponseFir, NonFiniteTapsKeepPreviousTaps)
+{
+    Table table({4, -3, 2, 1}, {0, 1, 2, 3}, 0, 1.0);
+    ASSERT_TRUE(table.fir.Setup());
+    table.stamps = {0, 1, 2, 3};
+    table.fir.SampleRate = 1.5e-308;  // 3 * 1.5e-308 < 1: one tap, 4 / 1.5e-308
+    bool ok = true;
+    EXPECT_EQ(CaptureStderrOf([&] { ok = table.fir.Setup(); }),
+              "Taps[1] = inf at SampleRate = 1.5e-308. Taps must be finite numbers.\n");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(table.fir.Taps(), (std::vector<double>{4, -3, 2, 1}));
+}
+
+// Below 1 Hz a single tap is the plain quotient of the table value and the rate whenever that
+// is finite, and refused exactly when it overflows, also right at the edge of the range.
+TEST(TimeResponseFir, TapsAtTheEdgeOfOverflowAreThePlainQuotient)
+{
+    const double kMax = std::numeric_limits<double>::max();
+    const double kValues[] = {kMax, -kMax, kMax / 2, std::nextafter(kMax / 2, 0.0), 1.0, -1.0, 3.0,
+                              std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(), 0.0};
+    const double kRates[] = {0.5, std::nextafter(0.5, 0.0), std::nextafter(0.5, 1.0), 0.75, 1e-300,
+                             1.0 / kMax, std::nextafter(1.0 / kMax, 0.0), std::nextafter(1.0 / kMax, 1.0),
+                             std::numeric_limits<double>::denorm_min(), 0.999};
+    for (double dValue : kValues)
+        for (double dRate : kRates) {
+            SCOPED_TRACE(testing::Message() << dValue << " / " << dRate);
+            Table table({dValue, 0, 0, 0}, {0, 0.1, 0.2, 0.3}, 0, dRate);
+            const double dPlain = dValue / dRate;
+            bool ok = false;
+            const std::string strErr = CaptureStderrOf([&] { ok = table.fir.Setup(); });
+            if (std::isfinite(dPlain)) {
+                EXPECT_TRUE(ok);
+                EXPECT_EQ(strErr, "");
+                ASSERT_EQ(table.fir.Taps().size(), 1u);
+                EXPECT_EQ(std::memcmp(&table.fir.Taps()[0], &dPlain, sizeof dPlain), 0) << table.fir.Taps()[0];
+            } else {
+                EXPECT_FALSE(ok);
+                std::ostringstream line;
+                line << "Taps[1] = " << dPlain << " at SampleRate = " << dRate << ". Taps must be finite numbers.\n";
+                EXPECT_EQ(strErr, line.str());
+            }
+        }
 }
 
 // The FIR's own checks run only after the table checks passed, on the new taps.

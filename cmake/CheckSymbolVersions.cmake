@@ -1,0 +1,48 @@
+# cmake -DLIBRARY=<path> -DGLIBC_FLOOR=<x.y> -DGCC_FLOOR=<x.y.z> -P CheckSymbolVersions.cmake
+# A shipped library must load on every glibc from the floor on: no dynamic symbol may need a
+# newer GLIBC_ or GCC_ version, none may need the C++ runtime's (GLIBCXX_, CXXABI_), which is
+# linked in, and none may reach a function that lived in libpthread before glibc 2.34, which a
+# host need not load. Only libc's own forwarders of the mutex calls are allowed.
+execute_process(COMMAND objdump -T ${LIBRARY} OUTPUT_VARIABLE table RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "objdump failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${table}")
+set(problems)
+set(versions)
+foreach(line IN LISTS lines)
+  # <value> <flags> <section> <size> <version> <name>; the version is bare or in parentheses.
+  if(NOT line MATCHES "^[0-9a-fA-F]+ .*[ \t]\\(?([A-Za-z_][A-Za-z0-9_.]*)\\)?[ \t]+([^ \t]+)$")
+    continue()
+  endif()
+  set(version ${CMAKE_MATCH_1})
+  set(name ${CMAKE_MATCH_2})
+  if(version STREQUAL "Base" OR version STREQUAL "*UND*" OR version STREQUAL "*ABS*")
+  elseif(version MATCHES "^GLIBC_([0-9.]+)$")
+    if(CMAKE_MATCH_1 VERSION_GREATER GLIBC_FLOOR)
+      list(APPEND problems "${name}@${version}")
+    endif()
+  elseif(version MATCHES "^GCC_([0-9.]+)$")
+    if(CMAKE_MATCH_1 VERSION_GREATER GCC_FLOOR)
+      list(APPEND problems "${name}@${version}")
+    endif()
+  else()
+    # GLIBCXX_, CXXABI_ or a version of a library we do not know the history of.
+    list(APPEND problems "${name}@${version}")
+  endif()
+  if(line MATCHES "\\*UND\\*" AND name MATCHES "^pthread_"
+     AND NOT name MATCHES "^pthread_mutex_(lock|unlock)$")
+    list(APPEND problems "${name} (libpthread before glibc 2.34)")
+  endif()
+  list(APPEND versions ${version})
+endforeach()
+if(NOT versions)
+  message(FATAL_ERROR "${LIBRARY}: no versioned symbol read from objdump -T")
+endif()
+if(problems)
+  list(JOIN problems ", " text)
+  message(FATAL_ERROR "${LIBRARY} needs more than GLIBC_${GLIBC_FLOOR} and GCC_${GCC_FLOOR}: ${text}")
+endif()
+list(REMOVE_DUPLICATES versions)
+list(SORT versions)
+message(STATUS "${LIBRARY}: symbol versions ${versions}")

@@ -1,0 +1,192 @@
+// A host that turns invalid operations, division by zero and overflow into SIGFPE must survive
+// AMI_Init, AMI_GetWave and AMI_Close on hostile timing and parameters, and get exactly the
+// results, message text and standard-error lines that a host without traps gets. Each case
+// runs in a forked child, so that a trap fails that case alone; the child never turns the traps
+// off again and leaves through _exit, so nothing after the calls runs without them.
+#include <dlfcn.h>
+#include <fenv.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "ReferenceSignals.h"
+
+namespace {
+
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct TrapCase {
+    const char* name;
+    const char* pszLibrary;
+    const char* pszParameters;
+    double dBitTime;
+    double dSampleInterval;
+};
+
+void PrintTo(const TrapCase& c, std::ostream* pStream) { *pStream << c.name; }
+
+const TrapCase kCases[] = {
+    {"OndravaRegular", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", 1e-10, 1e-12},
+    {"OndravaEachBranch0", ONDRAVA_LIBRARY, "(Ondrava (EQ 0))", 1e-10, 3.125e-12},
+    {"OndravaEachBranch1", ONDRAVA_LIBRARY, "(Ondrava (EQ 1))", 1e-10, 3.125e-12},
+    {"OndravaEachBranch3", ONDRAVA_LIBRARY, "(Ondrava (EQ 3))", 1e-10, 3.125e-12},
+    {"OndravaZeroSampleInterval", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", 1e-10, 0.0},
+    {"OndravaZeroBitTime", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", 0.0, 1e-12},
+    {"OndravaBothZero", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", 0.0, 0.0},
+    {"OndravaNanBitTime", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", kNan, 1e-12},
+    {"OndravaNanSampleInterval", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", 1e-10, kNan},
+    {"OndravaBothNan", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", kNan, kNan},
+    {"OndravaNanBitTimeZeroInterval", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", kNan, 0.0},
+    {"OndravaZeroBitTimeNanInterval", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", 0.0, kNan},
+    {"OndravaRatioOverflows", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", 1e300, 1e-300},
+    {"OndravaInfiniteBitTime", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", kInf, 1e-12},
+    {"OndravaInfiniteSampleInterval", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", 1e-10, kInf},
+    {"OndravaTapsOverflow", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", 1e300, 1e300},
+    {"OndravaEqNan", ONDRAVA_LIBRARY, "(Ondrava (EQ nan))", 1e-10, 1e-12},
+    {"OndravaEqHuge", ONDRAVA_LIBRARY, "(Ondrava (EQ 1e300))", 1e-10, 1e-12},
+    {"OndravaEqMinusInf", ONDRAVA_LIBRARY, "(Ondrava (EQ -inf))", 1e-10, 1e-12},
+    {"SabrekRegular", SABREK_LIBRARY, "(Sabrek (PE 1) (gain_adjust 0.9))", 1e-10, 1e-12},
+    {"SabrekEachBranch0", SABREK_LIBRARY, "(Sabrek (PE 0) (gain_adjust 0.9))", 1e-10, 3.125e-12},
+    {"SabrekEachBranch2", SABREK_LIBRARY, "(Sabrek (PE 2) (gain_adjust 0.9))", 1e-10, 3.125e-12},
+    {"SabrekEachBranch3", SABREK_LIBRARY, "(Sabrek (PE 3) (gain_adjust 0.9))", 1e-10, 3.125e-12},
+    {"SabrekZeroSampleInterval", SABREK_LIBRARY, "(Sabrek (PE 1))", 1e-10, 0.0},
+    {"SabrekZeroBitTime", SABREK_LIBRARY, "(Sabrek (PE 1))", 0.0, 1e-12},
+    {"SabrekBothZero", SABREK_LIBRARY, "(Sabrek (PE 1))", 0.0, 0.0},
+    {"SabrekNanBitTime", SABREK_LIBRARY, "(Sabrek (PE 1))", kNan, 1e-12},
+    {"SabrekNanSampleInterval", SABREK_LIBRARY, "(Sabrek (PE 1))", 1e-10, kNan},
+    {"SabrekBothNan", SABREK_LIBRARY, "(Sabrek (PE 1))", kNan, kNan},
+    {"SabrekNanBitTimeZeroInterval", SABREK_LIBRARY, "(Sabrek (PE 1))", kNan, 0.0},
+    {"SabrekZeroBitTimeNanInterval", SABREK_LIBRARY, "(Sabrek (PE 1))", 0.0, kNan},
+    {"SabrekRatioOverflows", SABREK_LIBRARY, "(Sabrek (PE 1))", -1e300, 1e-300},
+    {"SabrekInfiniteBitTime", SABREK_LIBRARY, "(Sabrek (PE 1))", kInf, kInf},
+    {"SabrekTapsOverflow", SABREK_LIBRARY, "(Sabrek (PE 1))", 1e300, 1e300},
+    {"SabrekPeNan", SABREK_LIBRARY, "(Sabrek (PE nan) (gain_adjust 0.9))", 1e-10, 1e-12},
+    {"SabrekPeHuge", SABREK_LIBRARY, "(Sabrek (PE -1e300))", 1e-10, 1e-12},
+    {"SabrekPeInf", SABREK_LIBRARY, "(Sabrek (PE inf))", 1e-10, 1e-12},
+    {"SabrekGainAdjustNan", SABREK_LIBRARY, "(Sabrek (PE 1) (gain_adjust nan))", 1e-10, 1e-12},
+    {"SabrekAllNan", SABREK_LIBRARY, "(Sabrek (PE nan) (gain_adjust nan))", kNan, kNan},
+};
+
+// In the child: everything the host can see, written to standard output, which shares the
+// pipe with standard error so that the model's lines keep their place among the results.
+void s_Report(const char* pszText) { (void)!::write(STDOUT_FILENO, pszText, std::strlen(pszText)); }
+
+void s_ReportNumber(const char* pszLabel, long iValue)
+{
+    char szLine[64];
+    std::snprintf(szLine, sizeof szLine, "%s %ld\n", pszLabel, iValue);
+    s_Report(szLine);
+}
+
+// Doubles by their bits: no floating-point work of the test's own runs under the traps.
+void s_ReportBits(const char* pszLabel, double d)
+{
+    std::uint64_t uBits;
+    std::memcpy(&uBits, &d, sizeof uBits);
+    char szLine[64];
+    std::snprintf(szLine, sizeof szLine, "%s %016llx\n", pszLabel, static_cast<unsigned long long>(uBits));
+    s_Report(szLine);
+}
+
+[[noreturn]] void s_RunChild(const TrapCase& c, bool bTraps, int iPipe)
+{
+    ::dup2(iPipe, STDOUT_FILENO);
+    ::dup2(iPipe, STDERR_FILENO);
+    if (bTraps)
+        feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+    void* pLibrary = dlopen(c.pszLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!pLibrary)
+        _exit(3);
+    using InitFn = long (*)(double*, long, long, double, double, char*, char**, void**, char**);
+    using GetWaveFn = long (*)(double*, long, double*, char**, void*);
+    using CloseFn = long (*)(void*);
+    auto init = reinterpret_cast<InitFn>(dlsym(pLibrary, "AMI_Init"));
+    auto getWave = reinterpret_cast<GetWaveFn>(dlsym(pLibrary, "AMI_GetWave"));
+    auto close = reinterpret_cast<CloseFn>(dlsym(pLibrary, "AMI_Close"));
+    if (!init || !getWave || !close)
+        _exit(4);
+
+    std::string strParameters = c.pszParameters;
+    void* pHandle = nullptr;
+    char* pszMessage = nullptr;
+    s_ReportNumber("AMI_Init", init(nullptr, 0, 0, c.dSampleInterval, c.dBitTime, strParameters.data(), nullptr,
+                                    &pHandle, &pszMessage));
+    s_Report("message: ");
+    s_Report(pszMessage ? pszMessage : "(none)");
+    s_Report("\n");
+    std::vector<double> vWave = Prbs(400, 32);
+    for (int iCall = 0; iCall < 2; ++iCall) {
+        double dClock = 0.0;
+        s_ReportNumber("AMI_GetWave", getWave(vWave.data() + 200 * iCall, 200, &dClock, nullptr, pHandle));
+        s_ReportBits("clock_times[0]", dClock);
+    }
+    for (double d : vWave)
+        s_ReportBits("sample", d);
+    s_ReportNumber("AMI_Close", close(pHandle));
+    _exit(0);
+}
+
+struct ChildOutcome {
+    bool bExitedNormally = false;
+    int iStatus = 0;  // the exit code, or the signal
+    std::string strOutput;
+};
+
+ChildOutcome RunInChild(const TrapCase& c, bool bTraps)
+{
+    ChildOutcome outcome;
+    int piEnds[2];
+    if (::pipe(piEnds) != 0) {
+        ADD_FAILURE() << "pipe failed";
+        return outcome;
+    }
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(piEnds[0]);
+        s_RunChild(c, bTraps, piEnds[1]);
+    }
+    ::close(piEnds[1]);
+    char buffer[4096];
+    ssize_t iRead;
+    while ((iRead = ::read(piEnds[0], buffer, sizeof buffer)) > 0)
+        outcome.strOutput.append(buffer, static_cast<size_t>(iRead));
+    ::close(piEnds[0]);
+    int iWait = 0;
+    if (pid < 0 || ::waitpid(pid, &iWait, 0) != pid) {
+        ADD_FAILURE() << "fork or waitpid failed";
+        return outcome;
+    }
+    outcome.bExitedNormally = WIFEXITED(iWait);
+    outcome.iStatus = WIFEXITED(iWait) ? WEXITSTATUS(iWait) : WTERMSIG(iWait);
+    return outcome;
+}
+
+class FloatingPointTraps : public ::testing::TestWithParam<TrapCase> {};
+
+TEST_P(FloatingPointTraps, NothingTrapsAndEveryResultStaysTheSame)
+{
+    const ChildOutcome plain = RunInChild(GetParam(), false);
+    ASSERT_TRUE(plain.bExitedNormally) << "signal " << plain.iStatus;
+    ASSERT_EQ(plain.iStatus, 0);
+    const ChildOutcome trapping = RunInChild(GetParam(), true);
+    ASSERT_TRUE(trapping.bExitedNormally) << "signal " << trapping.iStatus
+                                          << (trapping.iStatus == SIGFPE ? " (SIGFPE)" : "") << " after:\n"
+                                          << trapping.strOutput;
+    EXPECT_EQ(trapping.iStatus, 0);
+    EXPECT_EQ(trapping.strOutput, plain.strOutput);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileInputs, FloatingPointTraps, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
