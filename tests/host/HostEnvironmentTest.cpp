@@ -74,10 +74,22 @@ void SetFloatingPointControl(unsigned short iX87Control, unsigned iMxcsr)
 // numeric locale, still not the one the library might assume.
 std::string gstrCommaLocale;
 
+// Whether the locale can be had, asked in a child: glibc keeps a little memory from a
+// newlocale that reads LOCPATH, which the leak checker of the sanitizer build would report.
+bool s_LocaleAvailable(const char* pszName)
+{
+    return RunForked([pszName]() -> std::string {
+               locale_t probe = newlocale(LC_ALL_MASK, pszName, nullptr);
+               if (!probe)
+                   return "no such locale";
+               freelocale(probe);
+               return "";
+           }) == "";
+}
+
 void PrepareCommaLocale()
 {
-    locale_t probe = newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
-    if (!probe) {
+    if (!s_LocaleAvailable("de_DE.UTF-8")) {
         const std::filesystem::path folder = HOST_LOCALE_FOLDER;
         if (!std::filesystem::exists(folder / "de_DE.UTF-8")) {
             // Compiled aside and renamed into place, so that a reader never sees half a locale.
@@ -91,12 +103,9 @@ void PrepareCommaLocale()
             std::filesystem::remove_all(scratch, ignored);
         }
         setenv("LOCPATH", folder.c_str(), 1);
-        probe = newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
     }
-    if (probe) {
+    if (s_LocaleAvailable("de_DE.UTF-8"))
         gstrCommaLocale = "de_DE.UTF-8";
-        freelocale(probe);
-    }
 }
 
 struct HostCase {
