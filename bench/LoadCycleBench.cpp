@@ -60,6 +60,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: LoadCycleBench [--cycles N] LIBRARY PARAMETERS [LIBRARY PARAMETERS]...\n");
         return 1;
     }
+    // The reader's own code first: the kernel counts the pages it faults in on the next read.
+    ResidentBytes();
+    ResidentBytes();
     for (; iArg + 1 < argc; iArg += 2) {
         const long long iBefore = ResidentBytes();
         if (!Cycle(argv[iArg], argv[iArg + 1]))

@@ -6,17 +6,31 @@
 
 #include <cstdio>
 
-// Resident bytes from /proc/self/statm (its second field, in pages); -1 when it cannot be read.
+// Resident bytes; -1 when they cannot be read. /proc/self/smaps_rollup walks the page tables
+// and is exact; the counters behind /proc/self/statm are per-CPU estimates on recent kernels,
+// off by tens of pages, so they are only the fallback.
 inline long long ResidentBytes()
 {
-    std::FILE* pFile = std::fopen("/proc/self/statm", "r");
-    if (!pFile)
-        return -1;
-    long long iSize = 0, iResident = -1;
-    if (std::fscanf(pFile, "%lld %lld", &iSize, &iResident) != 2)
-        iResident = -1;
-    std::fclose(pFile);
-    return iResident < 0 ? -1 : iResident * static_cast<long long>(sysconf(_SC_PAGESIZE));
+    long long iResident = -1;
+    if (std::FILE* pFile = std::fopen("/proc/self/smaps_rollup", "r")) {
+        char acLine[256];
+        long long iKib = 0;
+        while (std::fgets(acLine, sizeof acLine, pFile))
+            if (std::sscanf(acLine, "Rss: %lld kB", &iKib) == 1) {
+                iResident = iKib * 1024;
+                break;
+            }
+        std::fclose(pFile);
+    }
+    if (iResident >= 0)
+        return iResident;
+    if (std::FILE* pFile = std::fopen("/proc/self/statm", "r")) {
+        long long iSize = 0, iPages = -1;
+        if (std::fscanf(pFile, "%lld %lld", &iSize, &iPages) == 2 && iPages >= 0)
+            iResident = iPages * static_cast<long long>(sysconf(_SC_PAGESIZE));
+        std::fclose(pFile);
+    }
+    return iResident;
 }
 
 inline double Kibibytes(long long iBytes) { return static_cast<double>(iBytes) / 1024.0; }

@@ -60,13 +60,21 @@ int Soak(const char* pszLibrary, const char* pszParameters, unsigned long long i
     void* pHandle = nullptr;
     char* pszMessage = nullptr;
     {
-        std::vector<double> vWarmUp(1024, 0.5);
+        std::vector<double> vWarmUp(4096);
+        unsigned uWarmUpState = 0x7F;
+        double dWarmUpLevel = 0.5;
+        FillPrbs(vWarmUp, 0, uWarmUpState, dWarmUpLevel);
         double dClockTime = 0.0;
         pfnInit(nullptr, 0, 0, kSampleInterval, kBitTime, vParameters.data(), nullptr, &pHandle, &pszMessage);
         pfnGetWave(vWarmUp.data(), static_cast<long>(vWarmUp.size()), &dClockTime, nullptr, pHandle);
         pfnClose(pHandle);
         pHandle = nullptr;
         pszMessage = nullptr;
+        // The clock's and the reader's own pages too: the kernel counts the pages a read faults
+        // in on the next read.
+        std::chrono::steady_clock::now();
+        ResidentBytes();
+        ResidentBytes();
     }
 
     const long long iBeforeInit = ResidentBytes();
