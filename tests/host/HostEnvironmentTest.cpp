@@ -224,6 +224,8 @@ const EntryCase kEntries[] = {
     {"InitWithUnreadableParameter", 1, [](Probe& p, const LibraryCase& c) { return p.Init(c.pszUnreadable); }},
     {"InitWithUnparsableText", 1, [](Probe& p, const LibraryCase&) { return p.Init("((("); }},
     {"InitFailingSetup", 0, [](Probe& p, const LibraryCase& c) { return p.Init(c.pszValid, 0.4e-12, 1e-12); }},
+    // 10^9 samples per bit of 1e-18 s: a tap count the response FIRs refuse in a line with a number.
+    {"InitRefusingTheTapCount", 0, [](Probe& p, const LibraryCase& c) { return p.Init(c.pszValid, 1e-18, 1e-27); }},
     {"InitWithoutHandlePointer", 0,
      [](Probe& p, const LibraryCase& c) {
          std::vector<char> vText(c.pszValid, c.pszValid + std::strlen(c.pszValid) + 1);
