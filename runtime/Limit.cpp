@@ -15,9 +15,9 @@ bool Kolvane::Limit::Initialize()
     return bResult;
 }
 
-bool Kolvane::Limit::Run()
+double Kolvane::Limit::Apply(double x) const
 {
-    const double a = K * Input[0];
+    const double a = K * x;
     double y;
     if (LimitType == 0) {
         // A NaN product fails both comparisons and passes through.
@@ -38,8 +38,19 @@ bool Kolvane::Limit::Run()
             t = std::atan(c / m_dScale);
         y = m_dScale * t + m_dMid;
     }
-    Output[0] = y;
+    return y;
+}
+
+bool Kolvane::Limit::Run()
+{
+    Output[0] = Apply(Input[0]);
     return true;
+}
+
+void Kolvane::Limit::RunBlock(const double* pdInput, double* pdOutput, size_t iCount) const
+{
+    for (size_t i = 0; i < iCount; ++i)
+        pdOutput[i] = Apply(pdInput[i]);
 }
 
 bool Kolvane::Limit::Finalize() { return true; }

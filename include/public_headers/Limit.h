@@ -2,6 +2,8 @@
 #ifndef KOLVANE_LIMIT_H
 #define KOLVANE_LIMIT_H
 
+#include <cstddef>
+
 #include "CircularBuffer.h"
 #include "DFModel.h"
 #include "MathConstants.h"
@@ -32,12 +34,18 @@ public:
     bool Initialize() override;
     // One firing; never fails.
     bool Run() override;
+    // Array form of iCount firings; pdOutput may be pdInput.
+    void RunBlock(const double* pdInput, double* pdOutput, size_t iCount) const;
     bool Finalize() override;
     // Brings LimitType back into 0..1 with a warning, then checks the gain and band again.
     bool UpdateDynamicParameters() override;
 
 protected:
     bool initStar();
+
+private:
+    // The one item's arithmetic, shared by both forms.
+    double Apply(double x) const;
 
 private:
     // Derived from Top and Bottom by each successful initStar; these start from the default band.

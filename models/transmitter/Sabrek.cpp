@@ -119,6 +119,7 @@ bool Sabrek::Initialize()
     Connect(m_pdConnection33, Fork1.Outputs[1],               Subnetwork2.Limit1.Input);
     Connect(m_pdConnection34, Fork1.Outputs[2],               Subnetwork3.Limit1.Input);
     Connect(m_pdConnection35, Fork1.Outputs[3],               Subnetwork4.Limit1.Input);
+    m_pdBlockBranch = new double[Kolvane::TimeResponseFIR::kBlockChunk];
 
     // Delay lines cannot fail; only the limiters and constant sources report.
     bool bAll = true;
@@ -216,4 +217,5 @@ void Sabrek::DeleteBuffers()
     Release(m_pdConnection33);
     Release(m_pdConnection34);
     Release(m_pdConnection35);
+    Release(m_pdBlockBranch);
 }

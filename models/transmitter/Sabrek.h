@@ -3,6 +3,8 @@
 #ifndef SABREK_H
 #define SABREK_H
 
+#include <cstddef>
+
 #include "CircularBuffer.h"
 #include "ConstUnTimed.h"
 #include "DFModel.h"
@@ -103,7 +105,23 @@ public:
     void DeleteArrayParameters();
     void DeleteBuffers();
 
+    // A whole AMI_GetWave call at once, over arrays instead of one-item connections, leaving the
+    // delay lines and constant-source counts as iCount Run calls would. Declines, touching
+    // nothing, whenever the per-sample path could behave differently or would be faster; the
+    // caller then fires Run per sample.
+    bool TryRunBlock(double* pdWave, size_t iCount);
+
+    // Test hooks: take the per-sample path always, or drive the response filters' array form
+    // with another kernel after Initialize (false when the CPU lacks it).
+    void ForcePerSamplePath(bool bForce) { m_bPerSampleOnly = bForce; }
+    bool SelectFirKernel(Kolvane::FirKernel eKernel);
+
 private:
+    bool m_bPerSampleOnly = false;
+    // The block path's branch signal between a limiter and its response filter, sized by
+    // Initialize to one pass of the filters' array form.
+    double* m_pdBlockBranch = nullptr;
+
     // One item of storage per connection, numbered as the wiring in Initialize lists them.
     double* m_pdConnection01 = nullptr;
     Kolvane::CircularBuffer<double> NetworkInput;

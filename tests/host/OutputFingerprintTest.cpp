@@ -6,6 +6,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,11 @@ std::vector<SettingAtRate> s_AllSettingsAtAllRates()
         for (const WaveRate& rate : kWaveRates)
             v.push_back({&setting, &rate});
     return v;
+}
+
+void PrintTo(const SettingAtRate& param, std::ostream* pOut)
+{
+    *pOut << param.pSetting->pszParameters << " at " << param.pRate->pszName;
 }
 
 class OutputFingerprint : public ::testing::TestWithParam<SettingAtRate> {};

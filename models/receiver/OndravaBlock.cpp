@@ -1,0 +1,74 @@
+// The receiver's block path: the firing schedule of Run over a whole call's samples.
+#include <initializer_list>
+
+#include "BlockPath.h"
+#include "Ondrava.h"
+
+using GeneratedNetwork::BlockReadyWithoutNaN;
+
+bool Ondrava::TryRunBlock(double* pdWave, size_t iCount)
+{
+    Subnetwork_Subnetwork1& S = Subnetwork1;
+    Kolvane::TimeResponseFIR* const apResponse[4] = {&T1, &T2, &T3, &T4};
+    const Kolvane::Gain<double>* const apGain[4] = {&Gain1, &Gain2, &Gain3, &Gain4};
+
+    // Declined, before anything is touched: calls too short to gain; either selector failing
+    // (which posts a message) or switching within the call (a constant source still emitting
+    // its leading zeros); a response filter the array form cannot drive or a NaN in a delay
+    // line or in the input, whose payload only the per-sample order reproduces.
+    if (m_bPerSampleOnly || iCount < GeneratedNetwork::kBlockPathMinimumCall)
+        return false;
+    int iResponse = 0, iStage = 0;
+    if (!GeneratedNetwork::SteadySelection(Const1, Mux1, iResponse) ||
+        !GeneratedNetwork::SteadySelection(S.Const1, S.Mux1, iStage))
+        return false;
+    for (Kolvane::TimeResponseFIR* pFir : apResponse)
+        if (!BlockReadyWithoutNaN(*pFir))
+            return false;
+    if (GeneratedNetwork::AnyNaN(pdWave, iCount))
+        return false;
+
+    // Every response sees the input; only the selected one's sums can reach the output, and
+    // only the selected stage's values.
+    for (size_t iDone = 0; iDone < iCount;) {
+        const size_t m = iCount - iDone < Kolvane::TimeResponseFIR::kBlockChunk ? iCount - iDone
+                                                                               : Kolvane::TimeResponseFIR::kBlockChunk;
+        double* const x = pdWave + iDone;
+        for (int i = 0; i < 4; ++i)
+            if (i != iResponse)
+                apResponse[i]->AdvanceBlock(x, m);
+        apResponse[iResponse]->RunBlock(x, x, m);
+        apGain[iResponse]->RunBlock(x, x, m);
+        switch (iStage) {
+        case 0: S.Subnetwork1.Limit1.RunBlock(x, x, m); break;
+        case 1: S.Subnetwork2.Limit1.RunBlock(x, x, m); break;
+        case 2:
+            S.Subnetwork3.Gain1.RunBlock(x, x, m);
+            S.Subnetwork3.Tanh1.RunBlock(x, x, m);
+            S.Subnetwork3.Gain2.RunBlock(x, x, m);
+            break;
+        default:
+            S.Subnetwork4.Gain1.RunBlock(x, x, m);
+            S.Subnetwork4.Tanh1.RunBlock(x, x, m);
+            S.Subnetwork4.Gain2.RunBlock(x, x, m);
+            break;
+        }
+        iDone += m;
+    }
+    Const1.RunBlock(iCount);
+    S.Const1.RunBlock(iCount);
+    // As the last firing left them; Run writes both before each selector fires.
+    Mux1.ControlValue = iResponse;
+    S.Mux1.ControlValue = iStage;
+    return true;
+}
+
+bool Ondrava::SelectFirKernel(Kolvane::FirKernel eKernel)
+{
+    const Kolvane::FirBlockKernel<double> pfnKernel = Kolvane::FirBlockKernelOf(eKernel);
+    if (!pfnKernel)
+        return false;
+    for (Kolvane::TimeResponseFIR* pFir : {&T1, &T2, &T3, &T4})
+        pFir->SetBlockKernel(pfnKernel);
+    return true;
+}
