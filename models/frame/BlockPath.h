@@ -12,10 +12,10 @@
 
 namespace GeneratedNetwork {
 
-// Calls shorter than this take the per-sample path: below it, copying the delay lines in and
-// out and checking them for NaN costs more than the block path saves (measured with the
-// block-size sweep of GetWaveBench).
-constexpr size_t kBlockPathMinimumCall = 4;
+// Calls shorter than this take the per-sample path. A one-sample call is a single sum either
+// way, and copying and checking the delay lines made it up to 17% slower on the block path;
+// from two samples on the block path wins (GetWaveBench's call-size sweep).
+constexpr size_t kBlockPathMinimumCall = 2;
 
 // The control a constant source and its rounder give a selector at every firing of the call,
 // when that stays the same and passes an input: the source is past its leading zeros and its
