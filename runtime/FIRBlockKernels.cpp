@@ -20,7 +20,10 @@ void s_FirBlockSse2(const double* pdTaps, size_t iTaps, const double* pdLine, do
         __m128d a4 = _mm_setzero_pd(), a5 = _mm_setzero_pd(), a6 = _mm_setzero_pd(), a7 = _mm_setzero_pd();
         for (size_t t = 0; t < iTaps; ++t) {
             const __m128d c = _mm_set1_pd(pdTaps[t]);
-            const double* const q = p - t;
+            const double* q = p - t;
+            // Hides that this pass's loads repeat those of two passes before: carrying them over
+            // made GCC spill them to the stack inside the loop, 1.2 to 2 times slower.
+            __asm__("" : "+r"(q));
             a0 = _mm_add_pd(a0, _mm_mul_pd(c, _mm_loadu_pd(q)));
             a1 = _mm_add_pd(a1, _mm_mul_pd(c, _mm_loadu_pd(q + 2)));
             a2 = _mm_add_pd(a2, _mm_mul_pd(c, _mm_loadu_pd(q + 4)));
