@@ -15,9 +15,9 @@ bool Kolvane::Limit::Initialize()
     return bResult;
 }
 
-double Kolvane::Limit::Apply(double x) const
+// Inline, so that Run stays one call: out of line it made the transmitter's firing 2% slower.
+inline double Kolvane::Limit::Bound(double a) const
 {
-    const double a = K * x;
     double y;
     if (LimitType == 0) {
         // A NaN product fails both comparisons and passes through.
@@ -41,16 +41,19 @@ double Kolvane::Limit::Apply(double x) const
     return y;
 }
 
+// The gain stays the plain product K * Input[0] in both forms: passed through a helper, GCC
+// loaded the item first, and K's NaN payload no longer won over the item's.
 bool Kolvane::Limit::Run()
 {
-    Output[0] = Apply(Input[0]);
+    const double a = K * Input[0];
+    Output[0] = Bound(a);
     return true;
 }
 
 void Kolvane::Limit::RunBlock(const double* pdInput, double* pdOutput, size_t iCount) const
 {
     for (size_t i = 0; i < iCount; ++i)
-        pdOutput[i] = Apply(pdInput[i]);
+        pdOutput[i] = Bound(K * pdInput[i]);
 }
 
 bool Kolvane::Limit::Finalize() { return true; }

@@ -20,7 +20,7 @@ namespace Kolvane {
 template <class T>
 using FirBlockKernel = void (*)(const T* pdTaps, size_t iTaps, const T* pdLine, T* pdOut, size_t iCount);
 
-// The kernels for doubles; the CPU's widest is chosen once per Initialize.
+// The kernels for doubles; an owner chooses the CPU's widest once, in its Initialize.
 enum class FirKernel { Generic, Avx2 };
 // Null when the CPU (or the operating system) does not support that kernel.
 FirBlockKernel<double> FirBlockKernelOf(FirKernel eKernel);
@@ -51,13 +51,9 @@ public:
 protected:
     int m_iTapsPerPhase = 0;  // terms of each output sum, derived by Setup
 
-    // The array form's work line and kernel, set by Initialize for a single-rate filter only.
-    T* m_pdBlockLine = nullptr;  // iTaps - 1 history items and kBlockChunk inputs
-    FirBlockKernel<T> m_pfnBlockKernel = nullptr;
-    bool m_bTapsHaveNaN = false;
-
 public:
-    // Most inputs one pass of the array form takes; longer calls go in passes of this size.
+    // Most inputs one pass of the array form takes; longer calls go in passes of this size, each
+    // through a work line of BlockLineSize items that the caller owns.
     static constexpr size_t kBlockChunk = 4096;
 
     FIR() = default;
@@ -75,28 +71,22 @@ public:
 
     // Array form, for a filter with BlockReady. Leaves the delay line, its position and the
     // outputs exactly as iCount Run calls would leave them, without touching the ports.
-    // pdOutput may be pdInput.
-    void RunBlock(const T* pdInput, T* pdOutput, size_t iCount);
+    // pdOutput may be pdInput; pdLine holds at least BlockLineSize items.
+    void RunBlock(const T* pdInput, T* pdOutput, size_t iCount, T* pdLine, FirBlockKernel<T> pfnKernel);
     // The same for a filter whose outputs nobody reads: the delay line only.
     void AdvanceBlock(const T* pdInput, size_t iCount);
-    // Initialized at one input and one output per firing, with taps free of NaN.
-    bool BlockReady() const { return m_pfnBlockKernel != nullptr && !m_bTapsHaveNaN; }
+    // Initialized at one input and one output per firing. The block state lives with the owner,
+    // so that the one-item firing keeps the data layout it was measured with.
+    bool BlockReady();
+    size_t BlockLineSize() const { return static_cast<size_t>(m_iNumberTaps) - 1 + kBlockChunk; }
+    bool TapsHaveNaN() const;
     bool HistoryHasNaN();
-    // Test hook: another kernel for the array form (null is ignored).
-    void SetBlockKernel(FirBlockKernel<T> pfnKernel)
-    {
-        if (pfnKernel && m_pfnBlockKernel)
-            m_pfnBlockKernel = pfnKernel;
-    }
 
 private:
     void ReleaseHistory()
     {
         delete[] m_pdHistory;
         m_pdHistory = nullptr;
-        delete[] m_pdBlockLine;
-        m_pdBlockLine = nullptr;
-        m_pfnBlockKernel = nullptr;
     }
     // Physical slot of logical index 0 in the delay line.
     size_t HistoryStart()
@@ -201,15 +191,6 @@ bool FIR<T, bFlag>::Initialize()
     m_pdHistory = new T[H];
     m_HistoryBuffer.SetBuffer(m_pdHistory, H, m_HistoryBuffer.GetRate(), 0);
     m_HistoryBuffer.Zero(0, H, nullptr);
-    m_bTapsHaveNaN = false;
-    if (Decimation == 1 && Interpolation == 1 && DecimationPhase == 0 && m_pdTaps && m_iNumberTaps > 0) {
-        const size_t N = static_cast<size_t>(m_iNumberTaps);
-        m_pdBlockLine = new T[N - 1 + kBlockChunk];
-        m_pfnBlockKernel = FirWidestBlockKernel(static_cast<const T*>(nullptr));
-        for (size_t t = 0; t < N; ++t)
-            if (std::isnan(m_pdTaps[t]))
-                m_bTapsHaveNaN = true;
-    }
     return true;
 }
 
@@ -278,14 +259,14 @@ bool FIR<T, bFlag>::Run()
 }
 
 template <class T, bool bFlag>
-void FIR<T, bFlag>::RunBlock(const T* pdInput, T* pdOutput, size_t iCount)
+void FIR<T, bFlag>::RunBlock(const T* pdInput, T* pdOutput, size_t iCount, T* pdLine,
+                              FirBlockKernel<T> pfnKernel)
 {
-    assert(BlockReady());
+    assert(BlockReady() && pdLine && pfnKernel);
     const size_t N = static_cast<size_t>(m_iNumberTaps);
     const size_t H = m_HistoryBuffer.GetSize();
-    assert(H == N + 2);
     const T* const pBase = static_cast<const T*>(m_HistoryBuffer.GetBufferMemory());
-    T* const pdNew = m_pdBlockLine + (N - 1);
+    T* const pdNew = pdLine + (N - 1);
     while (iCount > 0) {
         const size_t m = iCount < kBlockChunk ? iCount : kBlockChunk;
         // The first new input's sum reaches back to logical index H - N = 2.
@@ -293,11 +274,11 @@ void FIR<T, bFlag>::RunBlock(const T* pdInput, T* pdOutput, size_t iCount)
         if (p >= H)
             p -= H;
         const size_t iRun = H - p < N - 1 ? H - p : N - 1;
-        std::memcpy(m_pdBlockLine, pBase + p, iRun * sizeof(T));
-        std::memcpy(m_pdBlockLine + iRun, pBase, (N - 1 - iRun) * sizeof(T));
+        std::memcpy(pdLine, pBase + p, iRun * sizeof(T));
+        std::memcpy(pdLine + iRun, pBase, (N - 1 - iRun) * sizeof(T));
         // Copied before any output is written, since the output may be the input.
         std::memcpy(pdNew, pdInput, m * sizeof(T));
-        m_pfnBlockKernel(m_pdTaps, N, m_pdBlockLine, pdOutput, m);
+        pfnKernel(m_pdTaps, N, pdLine, pdOutput, m);
         WriteHistory(pdNew, m);
         pdInput += m;
         pdOutput += m;
@@ -328,6 +309,24 @@ void FIR<T, bFlag>::WriteHistory(const T* pdInput, size_t iCount)
             p = 0;
     }
     m_HistoryBuffer.SetBuffer(pBase, H, m_HistoryBuffer.GetRate(), (iStart + iCount % H) % H);
+}
+
+template <class T, bool bFlag>
+bool FIR<T, bFlag>::BlockReady()
+{
+    // The depth check also catches a Setup with other taps that no Initialize followed.
+    return Decimation == 1 && Interpolation == 1 && DecimationPhase == 0 && m_pdTaps && m_iNumberTaps > 0 &&
+           m_pdHistory && m_HistoryBuffer.GetBufferMemory() == m_pdHistory &&
+           m_HistoryBuffer.GetSize() == static_cast<size_t>(m_iNumberTaps) + 2;
+}
+
+template <class T, bool bFlag>
+bool FIR<T, bFlag>::TapsHaveNaN() const
+{
+    bool bNaN = false;
+    for (int t = 0; t < m_iNumberTaps; ++t)
+        bNaN |= std::isnan(m_pdTaps[t]);
+    return bNaN;
 }
 
 template <class T, bool bFlag>

@@ -44,8 +44,9 @@ protected:
     bool initStar();
 
 private:
-    // The one item's arithmetic, shared by both forms.
-    double Apply(double x) const;
+    // The bound applied to the gained item, shared by both forms; defined, and used, in
+    // Limit.cpp only.
+    inline double Bound(double a) const;
 
 private:
     // Derived from Top and Bottom by each successful initStar; these start from the default band.

@@ -9,6 +9,7 @@
 #include "ConstUnTimed.h"
 #include "DFModel.h"
 #include "Fork.h"
+#include "BlockPath.h"
 #include "GeneratedNetwork.h"
 #include "Gain.h"
 #include "Limit.h"
@@ -120,12 +121,10 @@ public:
 
     // Test hooks: take the per-sample path always, or drive the response filters' array form
     // with another kernel after Initialize (false when the CPU lacks it).
-    void ForcePerSamplePath(bool bForce) { m_bPerSampleOnly = bForce; }
-    bool SelectFirKernel(Kolvane::FirKernel eKernel);
+    void ForcePerSamplePath(bool bForce) { m_BlockPath.ForcePerSample(bForce); }
+    bool SelectFirKernel(Kolvane::FirKernel eKernel) { return m_BlockPath.SelectKernel(eKernel); }
 
 private:
-    bool m_bPerSampleOnly = false;
-
     // One item of storage per connection, numbered as the wiring in Initialize lists them.
     double* m_pdConnection01 = nullptr;
     Kolvane::CircularBuffer<double> NetworkInput;
@@ -163,6 +162,10 @@ private:
 
 public:
     double ModelSampleRate = 0.0;
+
+private:
+    // Last, so that the members the one-item firing uses keep their places.
+    GeneratedNetwork::BlockPathState m_BlockPath;
 };
 
 #endif

@@ -4,29 +4,42 @@
 #include "BlockPath.h"
 #include "Ondrava.h"
 
-using GeneratedNetwork::BlockReadyWithoutNaN;
-
 bool Ondrava::TryRunBlock(double* pdWave, size_t iCount)
 {
     Subnetwork_Subnetwork1& S = Subnetwork1;
     Kolvane::TimeResponseFIR* const apResponse[4] = {&T1, &T2, &T3, &T4};
     const Kolvane::Gain<double>* const apGain[4] = {&Gain1, &Gain2, &Gain3, &Gain4};
 
-    // Declined, before anything is touched: calls too short to gain; either selector failing
+    // Declined, before anything is touched: a NaN in the input, in a delay line or in a factor,
+    // whose payload only the per-sample order reproduces; calls too short to gain; either selector failing
     // (which posts a message) or switching within the call (a constant source still emitting
-    // its leading zeros); a response filter the array form cannot drive or a NaN in a delay
-    // line or in the input, whose payload only the per-sample order reproduces.
-    if (m_bPerSampleOnly || iCount < GeneratedNetwork::kBlockPathMinimumCall)
+    // its leading zeros); a response filter the array form cannot drive.
+    if (!m_BlockPath.Available())
+        return false;
+    // A NaN leaves every delay line with the last of its items.
+    const size_t iFlush = GeneratedNetwork::MostTaps<Kolvane::TimeResponseFIR>({&T1, &T2, &T3, &T4}) + 2;
+    if (GeneratedNetwork::AnyNaN(pdWave, iCount)) {
+        m_BlockPath.Countdown().Seen(iFlush);
+        return false;
+    }
+    if (m_BlockPath.Countdown().StillHeld(iCount) || iCount < GeneratedNetwork::kBlockPathMinimumCall)
         return false;
     int iResponse = 0, iStage = 0;
     if (!GeneratedNetwork::SteadySelection(Const1, Mux1, iResponse) ||
         !GeneratedNetwork::SteadySelection(S.Const1, S.Mux1, iStage))
         return false;
-    for (Kolvane::TimeResponseFIR* pFir : apResponse)
-        if (!BlockReadyWithoutNaN(*pFir))
-            return false;
-    if (GeneratedNetwork::AnyNaN(pdWave, iCount))
+    if (GeneratedNetwork::AnyNaN({apGain[iResponse]->Factor, S.Subnetwork1.Limit1.K, S.Subnetwork2.Limit1.K,
+                                  S.Subnetwork3.Gain1.Factor, S.Subnetwork3.Gain2.Factor, S.Subnetwork4.Gain1.Factor,
+                                  S.Subnetwork4.Gain2.Factor}))
         return false;
+    for (Kolvane::TimeResponseFIR* pFir : apResponse) {
+        if (!pFir->BlockReady())
+            return false;
+        if (pFir->HistoryHasNaN()) {
+            m_BlockPath.Countdown().Seen(iFlush);
+            return false;
+        }
+    }
 
     // Every response sees the input; only the selected one's sums can reach the output, and
     // only the selected stage's values.
@@ -37,7 +50,7 @@ bool Ondrava::TryRunBlock(double* pdWave, size_t iCount)
         for (int i = 0; i < 4; ++i)
             if (i != iResponse)
                 apResponse[i]->AdvanceBlock(x, m);
-        apResponse[iResponse]->RunBlock(x, x, m);
+        apResponse[iResponse]->RunBlock(x, x, m, m_BlockPath.Line(), m_BlockPath.Kernel());
         apGain[iResponse]->RunBlock(x, x, m);
         switch (iStage) {
         case 0: S.Subnetwork1.Limit1.RunBlock(x, x, m); break;
@@ -60,15 +73,5 @@ bool Ondrava::TryRunBlock(double* pdWave, size_t iCount)
     // As the last firing left them; Run writes both before each selector fires.
     Mux1.ControlValue = iResponse;
     S.Mux1.ControlValue = iStage;
-    return true;
-}
-
-bool Ondrava::SelectFirKernel(Kolvane::FirKernel eKernel)
-{
-    const Kolvane::FirBlockKernel<double> pfnKernel = Kolvane::FirBlockKernelOf(eKernel);
-    if (!pfnKernel)
-        return false;
-    for (Kolvane::TimeResponseFIR* pFir : {&T1, &T2, &T3, &T4})
-        pFir->SetBlockKernel(pfnKernel);
     return true;
 }

@@ -119,7 +119,6 @@ bool Sabrek::Initialize()
     Connect(m_pdConnection33, Fork1.Outputs[1],               Subnetwork2.Limit1.Input);
     Connect(m_pdConnection34, Fork1.Outputs[2],               Subnetwork3.Limit1.Input);
     Connect(m_pdConnection35, Fork1.Outputs[3],               Subnetwork4.Limit1.Input);
-    m_pdBlockBranch = new double[Kolvane::TimeResponseFIR::kBlockChunk];
 
     // Delay lines cannot fail; only the limiters and constant sources report.
     bool bAll = true;
@@ -135,6 +134,8 @@ bool Sabrek::Initialize()
     T5.Initialize();
     Collect(bAll, S6.Const1.Initialize());
     Collect(bAll, Const1.Initialize());
+    // The block path's branch signal runs between a limiter and its response through Scratch.
+    m_BlockPath.Initialize({&T5, &T1, &T2, &T3, &T4}, true);
     return bAll;
 }
 
@@ -217,5 +218,5 @@ void Sabrek::DeleteBuffers()
     Release(m_pdConnection33);
     Release(m_pdConnection34);
     Release(m_pdConnection35);
-    Release(m_pdBlockBranch);
+    m_BlockPath.Release();
 }

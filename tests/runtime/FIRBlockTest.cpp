@@ -93,7 +93,7 @@ TEST(FirBlock, MatchesTheOneItemFiringBitForBit)
             s_Prepare(block, vTaps, dIn2, dOut2);
             s_Prepare(history, vTaps, dIn3, dOut3);
             ASSERT_TRUE(block.BlockReady());
-            block.SetBlockKernel(kernel.pfnKernel);
+            std::vector<double> vLine(block.BlockLineSize());
             size_t iSample = 0;
             for (size_t iCall : kCalls) {
                 std::vector<double> vExpected(iCall), vWave(iCall);
@@ -105,7 +105,7 @@ TEST(FirBlock, MatchesTheOneItemFiringBitForBit)
                 }
                 history.AdvanceBlock(vWave.data(), iCall);
                 // In place, as the networks call it.
-                block.RunBlock(vWave.data(), vWave.data(), iCall);
+                block.RunBlock(vWave.data(), vWave.data(), iCall, vLine.data(), kernel.pfnKernel);
                 for (size_t i = 0; i < iCall; ++i)
                     ASSERT_EQ(s_Bits(vWave[i]), s_Bits(vExpected[i])) << "sample " << iSample + i;
                 iSample += iCall;
@@ -120,13 +120,14 @@ TEST(FirBlock, MatchesTheOneItemFiringBitForBit)
     }
 }
 
-TEST(FirBlock, ServesOnlySingleRateFiltersWithTapsFreeOfNaN)
+TEST(FirBlock, ServesOnlyInitializedSingleRateFilters)
 {
     std::vector<double> vTaps = s_Taps(8);
     double dIn = 0, dOut = 0;
     FirProbe plain;
     s_Prepare(plain, vTaps, dIn, dOut);
     EXPECT_TRUE(plain.BlockReady());
+    EXPECT_FALSE(plain.TapsHaveNaN());
     EXPECT_FALSE(plain.HistoryHasNaN());
 
     FirProbe decimating;
@@ -138,7 +139,16 @@ TEST(FirBlock, ServesOnlySingleRateFiltersWithTapsFreeOfNaN)
     vNaNTaps[3] = std::numeric_limits<double>::quiet_NaN();
     FirProbe nanTaps;
     s_Prepare(nanTaps, vNaNTaps, dIn, dOut);
-    EXPECT_FALSE(nanTaps.BlockReady());
+    EXPECT_TRUE(nanTaps.TapsHaveNaN());
+
+    // Other taps set up without a new Initialize: the delay line no longer fits them.
+    std::vector<double> vLonger = s_Taps(9);
+    FirProbe resized;
+    s_Prepare(resized, vTaps, dIn, dOut);
+    resized.m_pdTaps = vLonger.data();
+    resized.m_iNumberTaps = 9;
+    ASSERT_TRUE(resized.Setup());
+    EXPECT_FALSE(resized.BlockReady());
 
     dIn = std::numeric_limits<double>::quiet_NaN();
     ASSERT_TRUE(plain.Run());

@@ -245,6 +245,7 @@ inline const WaveSetting kWaveSettings[] = {
     {"Sabrek", "(Sabrek (PE 1) (gain_adjust -1.25))", true},
     {"Sabrek", "(Sabrek (PE 2) (gain_adjust -1.25))", true},
     {"Sabrek", "(Sabrek (PE 3) (gain_adjust -1.25))", true},
+    {"Sabrek", "(Sabrek (PE 1) (gain_adjust nan))", true},
     {"Sabrek", "(Sabrek (PE 4))", false},
     {"Sabrek", "(Sabrek (PE -1))", false},
 };
