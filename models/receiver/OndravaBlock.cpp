@@ -16,13 +16,18 @@ bool Ondrava::TryRunBlock(double* pdWave, size_t iCount)
     // its leading zeros); a response filter the array form cannot drive.
     if (!m_BlockPath.Available())
         return false;
+    // First and cheapest, since these calls are as slow as before at best.
+    if (iCount < GeneratedNetwork::kBlockPathMinimumCall) {
+        m_BlockPath.Countdown().StillHeld(iCount);
+        return false;
+    }
     // A NaN leaves every delay line with the last of its items.
     const size_t iFlush = GeneratedNetwork::MostTaps<Kolvane::TimeResponseFIR>({&T1, &T2, &T3, &T4}) + 2;
     if (GeneratedNetwork::AnyNaN(pdWave, iCount)) {
         m_BlockPath.Countdown().Seen(iFlush);
         return false;
     }
-    if (m_BlockPath.Countdown().StillHeld(iCount) || iCount < GeneratedNetwork::kBlockPathMinimumCall)
+    if (m_BlockPath.Countdown().StillHeld(iCount))
         return false;
     int iResponse = 0, iStage = 0;
     if (!GeneratedNetwork::SteadySelection(Const1, Mux1, iResponse) ||

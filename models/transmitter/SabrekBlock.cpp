@@ -19,6 +19,11 @@ bool Sabrek::TryRunBlock(double* pdWave, size_t iCount)
     // its leading zeros); a response filter the array form cannot drive.
     if (!m_BlockPath.Available())
         return false;
+    // First and cheapest, since these calls are as slow as before at best.
+    if (iCount < GeneratedNetwork::kBlockPathMinimumCall) {
+        m_BlockPath.Countdown().StillHeld(iCount);
+        return false;
+    }
     // A NaN stays in the common response's sums for as many samples as it has taps, then in
     // each branch's delay line for as many as that line holds.
     const size_t iFlush = static_cast<size_t>(T5.m_iNumberTaps) +
@@ -27,7 +32,7 @@ bool Sabrek::TryRunBlock(double* pdWave, size_t iCount)
         m_BlockPath.Countdown().Seen(iFlush);
         return false;
     }
-    if (m_BlockPath.Countdown().StillHeld(iCount) || iCount < GeneratedNetwork::kBlockPathMinimumCall)
+    if (m_BlockPath.Countdown().StillHeld(iCount))
         return false;
     int iBranch = 0, iNormalise = 0;
     if (!GeneratedNetwork::SteadySelection(Const1, Mux1, iBranch) ||
