@@ -78,8 +78,12 @@ TEST(SabrekBlockPathDecision, DeclinesWhileANaNIsInADelayLine)
     }
     std::vector<double> vTwo(2, 0.5);
     EXPECT_FALSE(model.Get().TryRunBlock(vTwo.data(), vTwo.size()));
-    std::vector<double> vOne(1, 0.5);
-    EXPECT_EQ(model.GetWave(vOne), 1);
+    // Once the NaN has left, the block path serves again, at the latest when the countdown of
+    // the samples it may stay has run out.
+    for (int i = 0; i < 1000; ++i) {
+        std::vector<double> vOne(1, 0.5);
+        EXPECT_EQ(model.GetWave(vOne), 1);
+    }
     EXPECT_TRUE(model.Get().TryRunBlock(vTwo.data(), vTwo.size()));
 }
 
