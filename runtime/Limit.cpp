@@ -15,9 +15,9 @@ bool Kolvane::Limit::Initialize()
     return bResult;
 }
 
-bool Kolvane::Limit::Run()
+// Inline, so that Run stays one call: out of line it made the transmitter's firing 2% slower.
+inline double Kolvane::Limit::Bound(double a) const
 {
-    const double a = K * Input[0];
     double y;
     if (LimitType == 0) {
         // A NaN product fails both comparisons and passes through.
@@ -38,8 +38,22 @@ bool Kolvane::Limit::Run()
             t = std::atan(c / m_dScale);
         y = m_dScale * t + m_dMid;
     }
-    Output[0] = y;
+    return y;
+}
+
+// The gain stays the plain product K * Input[0] in both forms: passed through a helper, GCC
+// loaded the item first, and K's NaN payload no longer won over the item's.
+bool Kolvane::Limit::Run()
+{
+    const double a = K * Input[0];
+    Output[0] = Bound(a);
     return true;
+}
+
+void Kolvane::Limit::RunBlock(const double* pdInput, double* pdOutput, size_t iCount) const
+{
+    for (size_t i = 0; i < iCount; ++i)
+        pdOutput[i] = Bound(K * pdInput[i]);
 }
 
 bool Kolvane::Limit::Finalize() { return true; }

@@ -153,6 +153,12 @@ bool Kolvane::TrigTanh::Run()
     return true;
 }
 
+void Kolvane::TrigTanh::RunBlock(const double* pdInput, double* pdOutput, size_t iCount) const
+{
+    for (size_t i = 0; i < iCount; ++i)
+        pdOutput[i] = std::tanh(pdInput[i]);
+}
+
 bool Kolvane::TrigCoth::Run()
 {
     const double x = Input[0];

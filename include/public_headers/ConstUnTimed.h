@@ -2,6 +2,7 @@
 #ifndef KOLVANE_CONSTUNTIMED_H
 #define KOLVANE_CONSTUNTIMED_H
 
+#include <cassert>
 #include <cstddef>
 
 #include "CircularBuffer.h"
@@ -24,6 +25,19 @@ public:
     bool Initialize() override;
     bool Run() override;
     bool UpdateDynamicParameters() override;
+
+    // True once the leading zeros are over: from then on every firing emits Value.
+    bool PastInitialDelay() const
+    {
+        return m_iRunCount >= static_cast<size_t>(static_cast<long long>(InitialDelay));
+    }
+    // Array form for a source past its initial delay: the count of iCount firings. The output
+    // item is not written; whoever takes the array form reads Value.
+    void RunBlock(size_t iCount)
+    {
+        assert(PastInitialDelay());
+        m_iRunCount += iCount;
+    }
 
     // Writes a zero of the sample type into the current output item.
     virtual void SetOutputToZero() = 0;

@@ -3,13 +3,28 @@
 #define KOLVANE_FIR_H
 
 #include <cassert>
+#include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "CircularBuffer.h"
 #include "DFErrorHandler.h"
 #include "DFModel.h"
 
 namespace Kolvane {
+
+// Array form of a single-rate filter: for k < iCount, pdOut[k] is +0.0 plus pdTaps[0] * pdLine[iTaps - 1 + k],
+// plus pdTaps[1] * pdLine[iTaps - 2 + k], and so on, one rounded product and one rounded sum per
+// term in that order, exactly as Run adds them. pdLine holds iTaps - 1 history items, oldest
+// first, then the iCount new inputs; pdOut must not overlap it.
+template <class T>
+using FirBlockKernel = void (*)(const T* pdTaps, size_t iTaps, const T* pdLine, T* pdOut, size_t iCount);
+
+// The kernels for doubles; an owner chooses the CPU's widest once, in its Initialize.
+enum class FirKernel { Generic, Avx2 };
+// Null when the CPU (or the operating system) does not support that kernel.
+FirBlockKernel<double> FirBlockKernelOf(FirKernel eKernel);
+FirBlockKernel<double> FirWidestBlockKernel(const double*);
 
 // Per firing: Decimation items in, Interpolation items out. Describe the taps, Setup, bind
 // Input and Output, Initialize, then Run per firing and Finalize at the end. The flag of the
@@ -37,6 +52,10 @@ protected:
     int m_iTapsPerPhase = 0;  // terms of each output sum, derived by Setup
 
 public:
+    // Most inputs one pass of the array form takes; longer calls go in passes of this size, each
+    // through a work line of BlockLineSize items that the caller owns.
+    static constexpr size_t kBlockChunk = 4096;
+
     FIR() = default;
     FIR(const FIR&) = delete;
     FIR& operator=(const FIR&) = delete;
@@ -50,13 +69,44 @@ public:
     // Frees the delay line; fire again only after another Initialize.
     bool Finalize() override;
 
+    // Array form, for a filter with BlockReady. Leaves the delay line, its position and the
+    // outputs exactly as iCount Run calls would leave them, without touching the ports.
+    // pdOutput may be pdInput; pdLine holds at least BlockLineSize items.
+    void RunBlock(const T* pdInput, T* pdOutput, size_t iCount, T* pdLine, FirBlockKernel<T> pfnKernel);
+    // The same for a filter whose outputs nobody reads: the delay line only.
+    void AdvanceBlock(const T* pdInput, size_t iCount);
+    // Initialized at one input and one output per firing. The block state lives with the owner,
+    // so that the one-item firing keeps the data layout it was measured with.
+    bool BlockReady();
+    size_t BlockLineSize() const { return static_cast<size_t>(m_iNumberTaps) - 1 + kBlockChunk; }
+    bool TapsHaveNaN() const;
+    bool HistoryHasNaN();
+
 private:
     void ReleaseHistory()
     {
         delete[] m_pdHistory;
         m_pdHistory = nullptr;
     }
+    // Physical slot of logical index 0 in the delay line.
+    size_t HistoryStart()
+    {
+        return static_cast<size_t>(&m_HistoryBuffer[0] - static_cast<T*>(m_HistoryBuffer.GetBufferMemory()));
+    }
+    // Writes the inputs where iCount Run calls write them and moves the start as they do.
+    void WriteHistory(const T* pdInput, size_t iCount);
 };
+
+// The definition of the array form: one output at a time, in Run's order. Other types than
+// double use it as their kernel.
+template <class T>
+void FirBlockInOrder(const T* pdTaps, size_t iTaps, const T* pdLine, T* pdOut, size_t iCount);
+
+template <class T>
+FirBlockKernel<T> FirWidestBlockKernel(const T*)
+{
+    return &FirBlockInOrder<T>;
+}
 
 // Sum of pTaps[0] * pLow[iCount - 1], pTaps[iStride] * pLow[iCount - 2], ... added one term at
 // a time to dSum in that order: the newest history item sits at the high end of the run.
@@ -84,6 +134,13 @@ inline T FirDotDescending(T dSum, const T* pTaps, size_t iStride, const T* pLow,
     for (size_t t = 0; t < iCount; ++t)
         dSum += pTaps[t * iStride] * pLow[iCount - 1 - t];
     return dSum;
+}
+
+template <class T>
+void FirBlockInOrder(const T* pdTaps, size_t iTaps, const T* pdLine, T* pdOut, size_t iCount)
+{
+    for (size_t k = 0; k < iCount; ++k)
+        pdOut[k] = FirDotDescending<T>(T(0.0), pdTaps, 1, pdLine + k, iTaps);
 }
 
 template <class T, bool bFlag>
@@ -199,6 +256,87 @@ bool FIR<T, bFlag>::Run()
     }
     m_HistoryBuffer.Advance();
     return true;
+}
+
+template <class T, bool bFlag>
+void FIR<T, bFlag>::RunBlock(const T* pdInput, T* pdOutput, size_t iCount, T* pdLine,
+                              FirBlockKernel<T> pfnKernel)
+{
+    assert(BlockReady() && pdLine && pfnKernel);
+    const size_t N = static_cast<size_t>(m_iNumberTaps);
+    const size_t H = m_HistoryBuffer.GetSize();
+    const T* const pBase = static_cast<const T*>(m_HistoryBuffer.GetBufferMemory());
+    T* const pdNew = pdLine + (N - 1);
+    while (iCount > 0) {
+        const size_t m = iCount < kBlockChunk ? iCount : kBlockChunk;
+        // The first new input's sum reaches back to logical index H - N = 2.
+        size_t p = HistoryStart() + 2;
+        if (p >= H)
+            p -= H;
+        const size_t iRun = H - p < N - 1 ? H - p : N - 1;
+        std::memcpy(pdLine, pBase + p, iRun * sizeof(T));
+        std::memcpy(pdLine + iRun, pBase, (N - 1 - iRun) * sizeof(T));
+        // Copied before any output is written, since the output may be the input.
+        std::memcpy(pdNew, pdInput, m * sizeof(T));
+        pfnKernel(m_pdTaps, N, pdLine, pdOutput, m);
+        WriteHistory(pdNew, m);
+        pdInput += m;
+        pdOutput += m;
+        iCount -= m;
+    }
+}
+
+template <class T, bool bFlag>
+void FIR<T, bFlag>::AdvanceBlock(const T* pdInput, size_t iCount)
+{
+    assert(BlockReady());
+    WriteHistory(pdInput, iCount);
+}
+
+template <class T, bool bFlag>
+void FIR<T, bFlag>::WriteHistory(const T* pdInput, size_t iCount)
+{
+    // Firing k writes its input at logical H - 1, that is physical start + k - 1, then advances by
+    // one; of more than H inputs only the last H survive.
+    T* const pBase = static_cast<T*>(m_HistoryBuffer.GetBufferMemory());
+    const size_t H = m_HistoryBuffer.GetSize();
+    const size_t iStart = HistoryStart();
+    const size_t iFirst = iCount > H ? iCount - H : 0;
+    size_t p = (iStart + iFirst % H + H - 1) % H;
+    for (size_t k = iFirst; k < iCount; ++k) {
+        pBase[p] = pdInput[k];
+        if (++p == H)
+            p = 0;
+    }
+    m_HistoryBuffer.SetBuffer(pBase, H, m_HistoryBuffer.GetRate(), (iStart + iCount % H) % H);
+}
+
+template <class T, bool bFlag>
+bool FIR<T, bFlag>::BlockReady()
+{
+    // The depth check also catches a Setup with other taps that no Initialize followed.
+    return Decimation == 1 && Interpolation == 1 && DecimationPhase == 0 && m_pdTaps && m_iNumberTaps > 0 &&
+           m_pdHistory && m_HistoryBuffer.GetBufferMemory() == m_pdHistory &&
+           m_HistoryBuffer.GetSize() == static_cast<size_t>(m_iNumberTaps) + 2;
+}
+
+template <class T, bool bFlag>
+bool FIR<T, bFlag>::TapsHaveNaN() const
+{
+    bool bNaN = false;
+    for (int t = 0; t < m_iNumberTaps; ++t)
+        bNaN |= std::isnan(m_pdTaps[t]);
+    return bNaN;
+}
+
+template <class T, bool bFlag>
+bool FIR<T, bFlag>::HistoryHasNaN()
+{
+    const T* const pBase = static_cast<const T*>(m_HistoryBuffer.GetBufferMemory());
+    bool bNaN = false;
+    for (size_t i = 0; i < m_HistoryBuffer.GetSize(); ++i)
+        bNaN |= std::isnan(pBase[i]);
+    return bNaN;
 }
 
 template <class T, bool bFlag>

@@ -2,6 +2,8 @@
 #ifndef KOLVANE_LIMIT_H
 #define KOLVANE_LIMIT_H
 
+#include <cstddef>
+
 #include "CircularBuffer.h"
 #include "DFModel.h"
 #include "MathConstants.h"
@@ -32,12 +34,19 @@ public:
     bool Initialize() override;
     // One firing; never fails.
     bool Run() override;
+    // Array form of iCount firings; pdOutput may be pdInput.
+    void RunBlock(const double* pdInput, double* pdOutput, size_t iCount) const;
     bool Finalize() override;
     // Brings LimitType back into 0..1 with a warning, then checks the gain and band again.
     bool UpdateDynamicParameters() override;
 
 protected:
     bool initStar();
+
+private:
+    // The bound applied to the gained item, shared by both forms; defined, and used, in
+    // Limit.cpp only.
+    inline double Bound(double a) const;
 
 private:
     // Derived from Top and Bottom by each successful initStar; these start from the default band.

@@ -28,6 +28,9 @@ public:
     // Fails, leaving Output as it was, when ControlValue names no connected input.
     bool Run() override;
 
+    // Whether a firing with this control value passes an input rather than failing.
+    bool Accepts(int iControl) const { return iControl >= 0 && static_cast<size_t>(iControl) < Inputs.GetSize(); }
+
 private:
     bool RejectControlValue(int iControl, size_t iInputs);
 };
@@ -51,7 +54,7 @@ bool Mux<PortT>::Run()
 {
     const int c = ControlValue;
     const size_t n = Inputs.GetSize();
-    if (c < 0 || static_cast<size_t>(c) >= n)
+    if (!Accepts(c))
         return RejectControlValue(c, n);
     Inputs[static_cast<size_t>(c)].Copy(0, &Output, 0, static_cast<size_t>(BlockSize));
     return true;

@@ -2,6 +2,8 @@
 #ifndef KOLVANE_TRIG_H
 #define KOLVANE_TRIG_H
 
+#include <cstddef>
+
 #include "CircularBuffer.h"
 #include "DFModel.h"
 
@@ -85,6 +87,8 @@ class TrigTanh : public CTrig {
 public:
     ~TrigTanh() override {}
     bool Run() override;
+    // Array form of iCount firings, which never fail either; pdOutput may be pdInput.
+    void RunBlock(const double* pdInput, double* pdOutput, size_t iCount) const;
 };
 
 class TrigCoth : public CTrig {

@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <limits>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "CircularBuffer.h"
@@ -168,6 +170,30 @@ void AmiReportClockTimes(AmiMemory<Model>& memory, double* pdClockTimes)
     pdClockTimes[0] = -1.0;
 }
 
+// A model class with bool TryRunBlock(double*, size_t) may serve a whole call at once; the
+// stand-in test model and any model without one fire Run per sample.
+template <class Model, class = void>
+struct AmiHasBlockPath : std::false_type {};
+template <class Model>
+struct AmiHasBlockPath<Model, std::void_t<decltype(std::declval<Model&>().TryRunBlock(
+                                  std::declval<double*>(), std::declval<size_t>()))> > : std::true_type {};
+
+template <class Model>
+bool AmiTryRunBlock(Model& model, double* pdWave, size_t iSamples)
+{
+#ifdef AMI_PER_SAMPLE_ONLY  // benchmark builds that time the per-sample path alone
+    static_cast<void>(model);
+    static_cast<void>(pdWave);
+    static_cast<void>(iSamples);
+    return false;
+#else
+    if constexpr (AmiHasBlockPath<Model>::value)
+        return model.TryRunBlock(pdWave, iSamples);
+    else
+        return false;
+#endif
+}
+
 template <class Model>
 long AmiGetWave(double* pdWave, long iWaveSize, double* pdClockTimes, void* pMemoryHandle) noexcept
 {
@@ -188,7 +214,8 @@ long AmiGetWave(double* pdWave, long iWaveSize, double* pdClockTimes, void* pMem
             Model& model = memory.m_Model;
             Kolvane::DFModel& block = model;
             bFiring = true;
-            for (size_t i = 0; i < iSamples; ++i) {
+            const size_t iFirstPerSample = AmiTryRunBlock(model, pdWave, iSamples) ? iSamples : 0;
+            for (size_t i = iFirstPerSample; i < iSamples; ++i) {
                 model.Input[0] = pdWave[i];
                 if (!block.Run()) {
                     AmiAppendLifecycleError(memory, "Run");

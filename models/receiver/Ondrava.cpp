@@ -121,6 +121,7 @@ bool Ondrava::Initialize()
     Collect(bAll, S.Subnetwork2.Limit1.Initialize());
     Collect(bAll, S.Const1.Initialize());
     Collect(bAll, Const1.Initialize());
+    m_BlockPath.Initialize({&T1, &T2, &T3, &T4}, false);
     return bAll;
 }
 
@@ -198,4 +199,5 @@ void Ondrava::DeleteBuffers()
     Release(m_pdConnection29);
     Release(m_pdConnection30);
     Release(m_pdConnection31);
+    m_BlockPath.Release();
 }

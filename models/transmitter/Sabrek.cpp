@@ -134,6 +134,8 @@ bool Sabrek::Initialize()
     T5.Initialize();
     Collect(bAll, S6.Const1.Initialize());
     Collect(bAll, Const1.Initialize());
+    // The block path's branch signal runs between a limiter and its response through Scratch.
+    m_BlockPath.Initialize({&T5, &T1, &T2, &T3, &T4}, true);
     return bAll;
 }
 
@@ -216,4 +218,5 @@ void Sabrek::DeleteBuffers()
     Release(m_pdConnection33);
     Release(m_pdConnection34);
     Release(m_pdConnection35);
+    m_BlockPath.Release();
 }

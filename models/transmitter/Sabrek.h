@@ -3,11 +3,14 @@
 #ifndef SABREK_H
 #define SABREK_H
 
+#include <cstddef>
+
 #include "CircularBuffer.h"
 #include "ConstUnTimed.h"
 #include "DFModel.h"
 #include "Fork.h"
 #include "Gain.h"
+#include "BlockPath.h"
 #include "GeneratedNetwork.h"
 #include "Limit.h"
 #include "Mux.h"
@@ -103,6 +106,17 @@ public:
     void DeleteArrayParameters();
     void DeleteBuffers();
 
+    // A whole AMI_GetWave call at once, over arrays instead of one-item connections, leaving the
+    // delay lines and constant-source counts as iCount Run calls would. Declines, touching
+    // nothing, whenever the per-sample path could behave differently or would be faster; the
+    // caller then fires Run per sample.
+    bool TryRunBlock(double* pdWave, size_t iCount);
+
+    // Test hooks: take the per-sample path always, or drive the response filters' array form
+    // with another kernel after Initialize (false when the CPU lacks it).
+    void ForcePerSamplePath(bool bForce) { m_BlockPath.ForcePerSample(bForce); }
+    bool SelectFirKernel(Kolvane::FirKernel eKernel) { return m_BlockPath.SelectKernel(eKernel); }
+
 private:
     // One item of storage per connection, numbered as the wiring in Initialize lists them.
     double* m_pdConnection01 = nullptr;
@@ -145,6 +159,10 @@ private:
 
 public:
     double ModelSampleRate = 0.0;
+
+private:
+    // Last, so that the members the one-item firing uses keep their places.
+    GeneratedNetwork::BlockPathState m_BlockPath;
 };
 
 #endif

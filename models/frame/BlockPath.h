@@ -1,0 +1,151 @@
+// What both networks' block paths share: when a whole call may skip the per-sample schedule.
+#ifndef BLOCKPATH_H
+#define BLOCKPATH_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <initializer_list>
+
+#include "CircularBuffer.h"
+#include "ConstUnTimed.h"
+#include "FIR.h"
+#include "Mux.h"
+#include "TimeResponseFIR.h"
+#include "TypeConverter.h"
+
+namespace GeneratedNetwork {
+
+// Calls shorter than this take the per-sample path. A one-sample call is a single sum either
+// way, and copying and checking the delay lines made it up to 17% slower on the block path;
+// from two samples on the block path wins (GetWaveBench's call-size sweep).
+constexpr size_t kBlockPathMinimumCall = 2;
+
+// The control a constant source and its rounder give a selector at every firing of the call,
+// when that stays the same and passes an input: the source is past its leading zeros and its
+// rounded value is in range. False otherwise, since the selector would fail and post a message.
+inline bool SteadySelection(const Kolvane::ConstUnTimed<double>& source,
+                            const Kolvane::Mux<Kolvane::CircularBuffer<double> >& selector, int& iControl)
+{
+    if (!source.PastInitialDelay())
+        return false;
+    iControl = Kolvane::ConvertSample(source.Value, Kolvane::TypeConverterRound());
+    return selector.Accepts(iControl);
+}
+
+// The per-sample tap loop's operand order decides which of two NaN payloads a sum keeps, and
+// only that loop reproduces it; NaNs made inside the arithmetic from infinities are all the
+// processor's one default NaN, so they need no such care.
+template <class Fir>
+size_t MostTaps(std::initializer_list<const Fir*> filters)
+{
+    size_t iMost = 0;
+    for (const Fir* pFir : filters)
+        iMost = std::max(iMost, static_cast<size_t>(pFir->m_iNumberTaps));
+    return iMost;
+}
+
+// Gains and limiter factors too: a NaN factor times a NaN sample keeps whichever payload the
+// compiled operand order puts first, and only the one-item firing fixes that order.
+inline bool AnyNaN(std::initializer_list<double> values)
+{
+    bool bNaN = false;
+    for (double d : values)
+        bNaN |= std::isnan(d);
+    return bNaN;
+}
+
+inline bool AnyNaN(const double* pd, size_t iCount)
+{
+    bool bNaN = false;
+    for (size_t i = 0; i < iCount; ++i)
+        bNaN |= std::isnan(pd[i]);
+    return bNaN;
+}
+
+// Once a NaN has been seen, the delay lines hold one for a while, and every call then goes to
+// the per-sample path. This counts that time down so that those calls skip the scan of the
+// delay lines, which made calls of a few samples up to 10% slower than the per-sample path alone.
+// It only ever declines more: a scan still decides when the count has run out.
+class NaNCountdown {
+public:
+    // Another iFlush samples free of NaN clear every delay line.
+    void Seen(size_t iFlush) { m_iRemaining = iFlush; }
+    // True when a NaN may still be in a delay line at the start of this call of iCount samples.
+    bool StillHeld(size_t iCount)
+    {
+        if (m_iRemaining == 0)
+            return false;
+        m_iRemaining = m_iRemaining > iCount ? m_iRemaining - iCount : 0;
+        return true;
+    }
+
+private:
+    size_t m_iRemaining = 0;
+};
+
+// What a network's block path keeps besides its blocks: one work line for its response filters,
+// which run one after another; optionally a scratch array of one pass; the kernel; the NaN
+// countdown. Set up at the end of the network's Initialize, after the filters' delay lines, and
+// kept apart from the blocks, so that the one-item firing keeps its data layout: three more
+// members in each filter made the transmitter's per-sample path 2% slower.
+class BlockPathState {
+public:
+    BlockPathState() = default;
+    BlockPathState(const BlockPathState&) = delete;
+    BlockPathState& operator=(const BlockPathState&) = delete;
+    ~BlockPathState() { Release(); }
+
+    // The block path stays off unless every filter is single rate with taps free of NaN.
+    void Initialize(std::initializer_list<Kolvane::TimeResponseFIR*> filters, bool bScratch)
+    {
+        Release();
+        size_t iLine = 0;
+        for (Kolvane::TimeResponseFIR* pFir : filters) {
+            if (!pFir->BlockReady() || pFir->TapsHaveNaN())
+                return;
+            iLine = std::max(iLine, pFir->BlockLineSize());
+        }
+        m_pdLine = new double[iLine];
+        if (bScratch)
+            m_pdScratch = new double[Kolvane::TimeResponseFIR::kBlockChunk];
+        m_pfnKernel = Kolvane::FirWidestBlockKernel(static_cast<const double*>(nullptr));
+    }
+    void Release()
+    {
+        delete[] m_pdLine;
+        m_pdLine = nullptr;
+        delete[] m_pdScratch;
+        m_pdScratch = nullptr;
+        m_pfnKernel = nullptr;
+        m_NaNCountdown = NaNCountdown();
+    }
+
+    bool Available() const { return m_pfnKernel && !m_bPerSampleOnly; }
+    double* Line() const { return m_pdLine; }
+    double* Scratch() const { return m_pdScratch; }
+    Kolvane::FirBlockKernel<double> Kernel() const { return m_pfnKernel; }
+    NaNCountdown& Countdown() { return m_NaNCountdown; }
+
+    // Test hooks.
+    void ForcePerSample(bool bForce) { m_bPerSampleOnly = bForce; }
+    bool SelectKernel(Kolvane::FirKernel eKernel)
+    {
+        const Kolvane::FirBlockKernel<double> pfn = Kolvane::FirBlockKernelOf(eKernel);
+        if (!pfn || !m_pfnKernel)
+            return false;
+        m_pfnKernel = pfn;
+        return true;
+    }
+
+private:
+    double* m_pdLine = nullptr;
+    double* m_pdScratch = nullptr;
+    Kolvane::FirBlockKernel<double> m_pfnKernel = nullptr;
+    bool m_bPerSampleOnly = false;
+    NaNCountdown m_NaNCountdown;
+};
+
+}  // namespace GeneratedNetwork
+
+#endif

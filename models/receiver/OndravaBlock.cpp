@@ -1,0 +1,82 @@
+// The receiver's block path: the firing schedule of Run over a whole call's samples.
+#include <initializer_list>
+
+#include "BlockPath.h"
+#include "Ondrava.h"
+
+bool Ondrava::TryRunBlock(double* pdWave, size_t iCount)
+{
+    Subnetwork_Subnetwork1& S = Subnetwork1;
+    Kolvane::TimeResponseFIR* const apResponse[4] = {&T1, &T2, &T3, &T4};
+    const Kolvane::Gain<double>* const apGain[4] = {&Gain1, &Gain2, &Gain3, &Gain4};
+
+    // Declined, before anything is touched: a NaN in the input, in a delay line or in a factor,
+    // whose payload only the per-sample order reproduces; calls too short to gain; either selector failing
+    // (which posts a message) or switching within the call (a constant source still emitting
+    // its leading zeros); a response filter the array form cannot drive.
+    if (!m_BlockPath.Available())
+        return false;
+    // First and cheapest, since these calls are as slow as before at best.
+    if (iCount < GeneratedNetwork::kBlockPathMinimumCall) {
+        m_BlockPath.Countdown().StillHeld(iCount);
+        return false;
+    }
+    // A NaN leaves every delay line with the last of its items.
+    const size_t iFlush = GeneratedNetwork::MostTaps<Kolvane::TimeResponseFIR>({&T1, &T2, &T3, &T4}) + 2;
+    if (GeneratedNetwork::AnyNaN(pdWave, iCount)) {
+        m_BlockPath.Countdown().Seen(iFlush);
+        return false;
+    }
+    if (m_BlockPath.Countdown().StillHeld(iCount))
+        return false;
+    int iResponse = 0, iStage = 0;
+    if (!GeneratedNetwork::SteadySelection(Const1, Mux1, iResponse) ||
+        !GeneratedNetwork::SteadySelection(S.Const1, S.Mux1, iStage))
+        return false;
+    if (GeneratedNetwork::AnyNaN({apGain[iResponse]->Factor, S.Subnetwork1.Limit1.K, S.Subnetwork2.Limit1.K,
+                                  S.Subnetwork3.Gain1.Factor, S.Subnetwork3.Gain2.Factor, S.Subnetwork4.Gain1.Factor,
+                                  S.Subnetwork4.Gain2.Factor}))
+        return false;
+    for (Kolvane::TimeResponseFIR* pFir : apResponse) {
+        if (!pFir->BlockReady())
+            return false;
+        if (pFir->HistoryHasNaN()) {
+            m_BlockPath.Countdown().Seen(iFlush);
+            return false;
+        }
+    }
+
+    // Every response sees the input; only the selected one's sums can reach the output, and
+    // only the selected stage's values.
+    for (size_t iDone = 0; iDone < iCount;) {
+        const size_t m = iCount - iDone < Kolvane::TimeResponseFIR::kBlockChunk ? iCount - iDone
+                                                                               : Kolvane::TimeResponseFIR::kBlockChunk;
+        double* const x = pdWave + iDone;
+        for (int i = 0; i < 4; ++i)
+            if (i != iResponse)
+                apResponse[i]->AdvanceBlock(x, m);
+        apResponse[iResponse]->RunBlock(x, x, m, m_BlockPath.Line(), m_BlockPath.Kernel());
+        apGain[iResponse]->RunBlock(x, x, m);
+        switch (iStage) {
+        case 0: S.Subnetwork1.Limit1.RunBlock(x, x, m); break;
+        case 1: S.Subnetwork2.Limit1.RunBlock(x, x, m); break;
+        case 2:
+            S.Subnetwork3.Gain1.RunBlock(x, x, m);
+            S.Subnetwork3.Tanh1.RunBlock(x, x, m);
+            S.Subnetwork3.Gain2.RunBlock(x, x, m);
+            break;
+        default:
+            S.Subnetwork4.Gain1.RunBlock(x, x, m);
+            S.Subnetwork4.Tanh1.RunBlock(x, x, m);
+            S.Subnetwork4.Gain2.RunBlock(x, x, m);
+            break;
+        }
+        iDone += m;
+    }
+    Const1.RunBlock(iCount);
+    S.Const1.RunBlock(iCount);
+    // As the last firing left them; Run writes both before each selector fires.
+    Mux1.ControlValue = iResponse;
+    S.Mux1.ControlValue = iStage;
+    return true;
+}

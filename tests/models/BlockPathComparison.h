@@ -1,0 +1,131 @@
+// The block path against the per-sample path of the same model in the same process, through the
+// shipped entry code: the per-sample stream is forced with the model's test hook, the block
+// streams run once per FIR kernel the CPU has.
+#ifndef TESTS_BLOCKPATHCOMPARISON_H
+#define TESTS_BLOCKPATHCOMPARISON_H
+
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "AmiEntry.h"
+#include "FIR.h"
+#include "WaveCases.h"
+
+struct KernelChoice {
+    const char* pszName;
+    Kolvane::FirKernel eKernel;
+};
+
+inline const KernelChoice kKernelChoices[] = {{"generic", Kolvane::FirKernel::Generic},
+                                              {"avx2", Kolvane::FirKernel::Avx2}};
+
+inline bool KernelAvailable(Kolvane::FirKernel eKernel) { return Kolvane::FirBlockKernelOf(eKernel) != nullptr; }
+
+// Every sample bit for bit, every call's result and clock time, the message and standard error.
+inline void ExpectSameRun(const WaveRun& actual, const WaveRun& expected)
+{
+    EXPECT_EQ(actual.iInit, expected.iInit);
+    EXPECT_EQ(actual.vResults, expected.vResults);
+    EXPECT_EQ(actual.iClose, expected.iClose);
+    EXPECT_EQ(actual.strMessage, expected.strMessage);
+    EXPECT_EQ(actual.strStderr, expected.strStderr);
+    ASSERT_EQ(actual.vClockTimes.size(), expected.vClockTimes.size());
+    EXPECT_EQ(0, std::memcmp(actual.vClockTimes.data(), expected.vClockTimes.data(),
+                             actual.vClockTimes.size() * sizeof(double)));
+    ASSERT_EQ(actual.vWave.size(), expected.vWave.size());
+    for (size_t i = 0; i < actual.vWave.size(); ++i) {
+        uint64_t uActual, uExpected;
+        std::memcpy(&uActual, &actual.vWave[i], sizeof uActual);
+        std::memcpy(&uExpected, &expected.vWave[i], sizeof uExpected);
+        ASSERT_EQ(uActual, uExpected) << "sample " << i << ": " << actual.vWave[i] << " against "
+                                      << expected.vWave[i];
+    }
+}
+
+struct SettingAtRate {
+    const WaveSetting* pSetting;
+    const WaveRate* pRate;
+};
+
+inline void PrintTo(const SettingAtRate& param, std::ostream* pOut)
+{
+    *pOut << param.pSetting->pszParameters << " at " << param.pRate->pszName;
+}
+
+inline std::vector<SettingAtRate> SettingsOfModelAtAllRates(const char* pszModel)
+{
+    std::vector<SettingAtRate> v;
+    for (const WaveSetting& setting : kWaveSettings)
+        if (std::strcmp(setting.pszModel, pszModel) == 0)
+            for (const WaveRate& rate : kWaveRates)
+                v.push_back({&setting, &rate});
+    return v;
+}
+
+inline std::string SettingAtRateName(const ::testing::TestParamInfo<SettingAtRate>& info)
+{
+    std::string str = std::string(info.param.pSetting->pszParameters) + "_" + info.param.pRate->pszName;
+    for (char& c : str)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            c = '_';
+    return str;
+}
+
+// All streams of one setting at one rate: the per-sample stream, then one block stream per kernel.
+template <class Model>
+void CompareBlockPathWithPerSample(const SettingAtRate& param)
+{
+    const WaveEntryPoints entry{&AMI_Init, &AMI_GetWave, &AMI_Close};
+    for (const WaveCase& c : WaveCasesOf(*param.pSetting, *param.pRate)) {
+        SCOPED_TRACE(c.Name());
+        const WaveRun expected = RunWave(entry, param.pSetting->pszParameters, *c.pRate, c.eSignal, c.eSchedule,
+                                         [](void* pHandle) {
+                                             static_cast<AmiMemory<Model>*>(pHandle)->m_Model.ForcePerSamplePath(true);
+                                         });
+        for (const KernelChoice& kernel : kKernelChoices) {
+            if (!KernelAvailable(kernel.eKernel))
+                continue;
+            SCOPED_TRACE(kernel.pszName);
+            const WaveRun actual = RunWave(entry, param.pSetting->pszParameters, *c.pRate, c.eSignal, c.eSchedule,
+                                           [&](void* pHandle) {
+                                               ASSERT_TRUE(static_cast<AmiMemory<Model>*>(pHandle)->m_Model.SelectFirKernel(
+                                                   kernel.eKernel));
+                                           });
+            ExpectSameRun(actual, expected);
+        }
+    }
+}
+
+// One model instance through the shipped entry code, for driving the block path by hand.
+template <class Model>
+class EntryModel {
+public:
+    EntryModel(const char* pszParameters, const WaveRate& rate)
+        : m_vParameters(pszParameters, pszParameters + std::strlen(pszParameters) + 1)
+    {
+        char* pszMessage = nullptr;
+        EXPECT_EQ(AMI_Init(nullptr, 0, 0, rate.dSampleInterval, rate.dBitTime, m_vParameters.data(), nullptr,
+                           &m_pHandle, &pszMessage),
+                  1);
+    }
+    ~EntryModel() { AMI_Close(m_pHandle); }
+    EntryModel(const EntryModel&) = delete;
+    EntryModel& operator=(const EntryModel&) = delete;
+
+    Model& Get() { return static_cast<AmiMemory<Model>*>(m_pHandle)->m_Model; }
+    long GetWave(std::vector<double>& v)
+    {
+        double dClock = 0.0;
+        return AMI_GetWave(v.data(), static_cast<long>(v.size()), &dClock, nullptr, m_pHandle);
+    }
+
+private:
+    std::vector<char> m_vParameters;
+    void* m_pHandle = nullptr;
+};
+
+#endif
