@@ -17,20 +17,14 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "ModelLibrary.h"
 
-using InitFn = long (*)(double*, long, long, double, double, char*, char**, void**, char**);
-using GetWaveFn = long (*)(double*, long, double*, char**, void*);
-using CloseFn = long (*)(void*);
+namespace {
 
 constexpr int kRepeats = 5;
 
-struct Library {
+struct Library : ModelLibrary {
     std::string strPath;
-    void* pHandle = nullptr;
-    InitFn pfnInit = nullptr;
-    GetWaveFn pfnGetWave = nullptr;
-    CloseFn pfnClose = nullptr;
 };
 
 [[noreturn]] void s_Fail(const std::string& strWhat)
@@ -43,14 +37,8 @@ Library s_Load(const std::string& strPath)
 {
     Library library;
     library.strPath = strPath;
-    library.pHandle = dlopen(strPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library.pHandle)
-        s_Fail(dlerror());
-    library.pfnInit = reinterpret_cast<InitFn>(dlsym(library.pHandle, "AMI_Init"));
-    library.pfnGetWave = reinterpret_cast<GetWaveFn>(dlsym(library.pHandle, "AMI_GetWave"));
-    library.pfnClose = reinterpret_cast<CloseFn>(dlsym(library.pHandle, "AMI_Close"));
-    if (!library.pfnInit || !library.pfnGetWave || !library.pfnClose)
-        s_Fail(strPath + " lacks an entry point");
+    if (!OpenModelLibrary(strPath.c_str(), library))
+        std::exit(1);
     return library;
 }
 

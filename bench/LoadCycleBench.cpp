@@ -2,45 +2,33 @@
 // per cycle dlopen, AMI_Init, one short AMI_GetWave, AMI_Close, dlclose; 1,000 cycles by default.
 // The goal is at most 1 MiB over the cycles after the first, which maps the library.
 // Usage: LoadCycleBench [--cycles N] LIBRARY PARAMETERS [LIBRARY PARAMETERS]...
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "ModelLibrary.h"
 #include "ResidentMemory.h"
 
 namespace {
 
-using InitFn = long (*)(double*, long, long, double, double, char*, char**, void**, char**);
-using GetWaveFn = long (*)(double*, long, double*, char**, void*);
-using CloseFn = long (*)(void*);
-
 bool Cycle(const char* pszLibrary, const char* pszParameters)
 {
-    void* pLibrary = dlopen(pszLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (!pLibrary) {
-        std::fprintf(stderr, "%s\n", dlerror());
+    ModelLibrary library;
+    if (!OpenModelLibrary(pszLibrary, library))
         return false;
-    }
-    auto pfnInit = reinterpret_cast<InitFn>(dlsym(pLibrary, "AMI_Init"));
-    auto pfnGetWave = reinterpret_cast<GetWaveFn>(dlsym(pLibrary, "AMI_GetWave"));
-    auto pfnClose = reinterpret_cast<CloseFn>(dlsym(pLibrary, "AMI_Close"));
-    bool bOk = pfnInit && pfnGetWave && pfnClose;
-    if (bOk) {
-        std::vector<char> vParameters(pszParameters, pszParameters + std::strlen(pszParameters) + 1);
-        void* pHandle = nullptr;
-        char* pszMessage = nullptr;
-        bOk = pfnInit(nullptr, 0, 0, 5e-12, 3.2e-10, vParameters.data(), nullptr, &pHandle, &pszMessage) == 1;
-        std::vector<double> vWave(256);
-        for (size_t i = 0; i < vWave.size(); ++i)
-            vWave[i] = (i / 64) % 2 ? -0.5 : 0.5;
-        double dClockTime = 0.0;
-        bOk = bOk && pfnGetWave(vWave.data(), static_cast<long>(vWave.size()), &dClockTime, nullptr, pHandle) == 1;
-        bOk = pfnClose(pHandle) == 1 && bOk;
-    }
-    dlclose(pLibrary);
+    std::vector<char> vParameters(pszParameters, pszParameters + std::strlen(pszParameters) + 1);
+    void* pHandle = nullptr;
+    char* pszMessage = nullptr;
+    bool bOk = library.pfnInit(nullptr, 0, 0, 5e-12, 3.2e-10, vParameters.data(), nullptr, &pHandle, &pszMessage) == 1;
+    std::vector<double> vWave(256);
+    for (size_t i = 0; i < vWave.size(); ++i)
+        vWave[i] = (i / 64) % 2 ? -0.5 : 0.5;
+    double dClockTime = 0.0;
+    bOk = bOk &&
+          library.pfnGetWave(vWave.data(), static_cast<long>(vWave.size()), &dClockTime, nullptr, pHandle) == 1;
+    bOk = library.pfnClose(pHandle) == 1 && bOk;
+    dlclose(library.pHandle);
     if (!bOk)
         std::fprintf(stderr, "%s: a cycle failed\n", pszLibrary);
     return bOk;

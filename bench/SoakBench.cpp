@@ -2,8 +2,6 @@
 // handle, 10^8 samples by default, in calls of 65536 samples. The goal is at most 64 KiB from
 // after AMI_Init to the last call.
 // Usage: SoakBench [--samples N] [--block N] LIBRARY PARAMETERS [LIBRARY PARAMETERS]...
-#include <dlfcn.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,13 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "ModelLibrary.h"
 #include "ResidentMemory.h"
 
 namespace {
-
-using InitFn = long (*)(double*, long, long, double, double, char*, char**, void**, char**);
-using GetWaveFn = long (*)(double*, long, double*, char**, void*);
-using CloseFn = long (*)(void*);
 
 // The models' default rate: 64 samples of 5 ps per 320 ps bit.
 const double kBitTime = 3.2e-10, kSampleInterval = 5e-12;
@@ -37,18 +32,12 @@ void FillPrbs(std::vector<double>& vBlock, unsigned long long iFirst, unsigned& 
 
 int Soak(const char* pszLibrary, const char* pszParameters, unsigned long long iSamples, size_t iBlock)
 {
-    void* pLibrary = dlopen(pszLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (!pLibrary) {
-        std::fprintf(stderr, "%s\n", dlerror());
+    ModelLibrary library;
+    if (!OpenModelLibrary(pszLibrary, library))
         return 1;
-    }
-    auto pfnInit = reinterpret_cast<InitFn>(dlsym(pLibrary, "AMI_Init"));
-    auto pfnGetWave = reinterpret_cast<GetWaveFn>(dlsym(pLibrary, "AMI_GetWave"));
-    auto pfnClose = reinterpret_cast<CloseFn>(dlsym(pLibrary, "AMI_Close"));
-    if (!pfnInit || !pfnGetWave || !pfnClose) {
-        std::fprintf(stderr, "%s lacks an entry point\n", pszLibrary);
-        return 1;
-    }
+    const auto pfnInit = library.pfnInit;
+    const auto pfnGetWave = library.pfnGetWave;
+    const auto pfnClose = library.pfnClose;
     std::vector<char> vParameters(pszParameters, pszParameters + std::strlen(pszParameters) + 1);
     std::vector<double> vBlock(iBlock);
     unsigned uState = 0x7F;
@@ -116,7 +105,7 @@ int Soak(const char* pszLibrary, const char* pszParameters, unsigned long long i
     const long long iGrowth = iAtEnd - iAfterInit;
     std::printf("  growth over the soak (after AMI_Init to the last call): %.0f KiB, goal at most 64 KiB: %s\n",
                 Kibibytes(iGrowth), iGrowth <= 64 * 1024 ? "met" : "NOT MET");
-    dlclose(pLibrary);
+    dlclose(library.pHandle);
     return 0;
 }
 
