@@ -169,6 +169,20 @@ int main(int argc, char** argv)
         }
     }
 
+    // What a finer sample interval costs: the taps grow with the model's rate.
+    std::printf("\nSample-interval sweep at bit time 1e-10, blocks of %zu, ns per sample:\n", iBlock);
+    std::printf("%-11s %9s %5s %5s | %9s\n", "model", "interval", "spb", "taps", "ns/sample");
+    for (Model& model : aModels) {
+        for (double dInterval : {1e-11, 5e-12, 3.125e-12, 2e-12, 1e-12, 5e-13}) {
+            const Rate rate = {1e-10, dInterval};
+            std::vector<double> vBlockNs;
+            for (int r = 0; r < kRepeats; ++r)
+                vBlockNs.push_back(s_GetWaveNs(model.library, model.strParameters, rate, iBlock, 32 * iBlock));
+            std::printf("%-11s %9.4g %5d %5d | %9.1f\n", model.pszName, dInterval,
+                        static_cast<int>(rate.dBitTime / rate.dSampleInterval + 0.5), s_Taps(rate), s_Median(vBlockNs));
+        }
+    }
+
     // Every call size against the per-sample path: short calls must not lose.
     if (bPerSample) {
         std::printf("\nCall-size sweep, ns per sample:\n");

@@ -117,6 +117,12 @@ TEST(ThreadedHosts, EightThreadsGetTheSingleThreadResults)
         EXPECT_EQ(vAlone[h].iClose, 1);
     }
 
+    // The process holds both libraries for the whole run, as a simulator does, so that a thread's
+    // dlclose only drops its reference: the loader's own clean-up on the last close is outside
+    // what is tested here, and ThreadSanitizer cannot see the loader's lock.
+    AmiLibrary holdOndrava(ONDRAVA_LIBRARY);
+    AmiLibrary holdSabrek(SABREK_LIBRARY);
+
     // Each thread splits the waveform its own way; the samples do not depend on the split.
     const size_t kBlocksOfThread[] = {3, 7, 64, 100, 333, 1000, 4096, kSamples};
     const size_t kThreads = sizeof kBlocksOfThread / sizeof kBlocksOfThread[0];
