@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BenchArguments.h"
 #include "ModelLibrary.h"
 #include "ResidentMemory.h"
 
@@ -38,13 +39,14 @@ bool Cycle(const char* pszLibrary, const char* pszParameters)
 
 int main(int argc, char** argv)
 {
-    long iCycles = 1000;
+    unsigned long long iCycles = 1000;
     int iArg = 1;
     if (iArg + 1 < argc && std::strcmp(argv[iArg], "--cycles") == 0) {
-        iCycles = std::strtol(argv[iArg + 1], nullptr, 10);
+        if (!ReadCountOption("LoadCycleBench", "--cycles", argv[iArg + 1], 1, 1000000, iCycles))
+            return 1;
         iArg += 2;
     }
-    if (argc - iArg < 2 || (argc - iArg) % 2 != 0 || iCycles < 1) {
+    if (argc - iArg < 2 || (argc - iArg) % 2 != 0) {
         std::fprintf(stderr, "usage: LoadCycleBench [--cycles N] LIBRARY PARAMETERS [LIBRARY PARAMETERS]...\n");
         return 1;
     }
@@ -56,12 +58,12 @@ int main(int argc, char** argv)
         if (!Cycle(argv[iArg], argv[iArg + 1]))
             return 1;
         const long long iAfterFirst = ResidentBytes();
-        for (long i = 1; i < iCycles; ++i)
+        for (unsigned long long i = 1; i < iCycles; ++i)
             if (!Cycle(argv[iArg], argv[iArg + 1]))
                 return 1;
         const long long iAtEnd = ResidentBytes();
         const long long iGrowth = iAtEnd - iAfterFirst;
-        std::printf("%s  %s  %ld cycles: resident before %.0f KiB; first cycle +%.0f KiB; the other %ld cycles "
+        std::printf("%s  %s  %llu cycles: resident before %.0f KiB; first cycle +%.0f KiB; the other %llu cycles "
                     "+%.0f KiB, goal at most 1024 KiB: %s\n",
                     argv[iArg], argv[iArg + 1], iCycles, Kibibytes(iBefore), Kibibytes(iAfterFirst - iBefore),
                     iCycles - 1, Kibibytes(iGrowth), iGrowth <= 1024 * 1024 ? "met" : "NOT MET");

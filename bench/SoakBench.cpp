@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchArguments.h"
 #include "ModelLibrary.h"
 #include "ResidentMemory.h"
 
@@ -114,22 +115,25 @@ int Soak(const char* pszLibrary, const char* pszParameters, unsigned long long i
 int main(int argc, char** argv)
 {
     unsigned long long iSamples = 100000000ULL;
-    size_t iBlock = 65536;
+    unsigned long long iBlock = 65536;
     int iArg = 1;
     for (; iArg + 1 < argc && std::strncmp(argv[iArg], "--", 2) == 0; iArg += 2) {
+        bool bRead = false;
         if (std::strcmp(argv[iArg], "--samples") == 0)
-            iSamples = std::strtoull(argv[iArg + 1], nullptr, 10);
+            bRead = ReadCountOption("SoakBench", "--samples", argv[iArg + 1], 1, 1000000000000ULL, iSamples);
         else if (std::strcmp(argv[iArg], "--block") == 0)
-            iBlock = static_cast<size_t>(std::strtoull(argv[iArg + 1], nullptr, 10));
+            bRead = ReadCountOption("SoakBench", "--block", argv[iArg + 1], 1, 100000000ULL, iBlock);
         else
             break;
+        if (!bRead)
+            return 1;
     }
-    if (argc - iArg < 2 || (argc - iArg) % 2 != 0 || iBlock == 0) {
+    if (argc - iArg < 2 || (argc - iArg) % 2 != 0) {
         std::fprintf(stderr, "usage: SoakBench [--samples N] [--block N] LIBRARY PARAMETERS [LIBRARY PARAMETERS]...\n");
         return 1;
     }
     int iStatus = 0;
     for (; iArg + 1 < argc; iArg += 2)
-        iStatus |= Soak(argv[iArg], argv[iArg + 1], iSamples, iBlock);
+        iStatus |= Soak(argv[iArg], argv[iArg + 1], iSamples, static_cast<size_t>(iBlock));
     return iStatus;
 }
