@@ -5,6 +5,7 @@
 #define TESTS_BLOCKPATHCOMPARISON_H
 
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -127,5 +128,60 @@ private:
     std::vector<char> m_vParameters;
     void* m_pHandle = nullptr;
 };
+
+// The decision, for either network: which calls the block path serves and which it leaves to
+// the per-sample path, untouched.
+template <class Model>
+void ExpectServesCleanCallsOfTwoSamplesOrMore(const char* pszParameters, const WaveRate& rate)
+{
+    EntryModel<Model> model(pszParameters, rate);
+    std::vector<double> v(2, 0.25);
+    EXPECT_TRUE(model.Get().TryRunBlock(v.data(), v.size()));
+    v.assign(5000, -0.125);
+    EXPECT_TRUE(model.Get().TryRunBlock(v.data(), v.size()));
+}
+
+struct DeclineRow {
+    const char* pszWhy;
+    const char* pszParameters;
+    size_t iCount;
+    bool bNaNInInput;
+    int iInitialDelay;  // written to the top selector's source after AMI_Init
+};
+
+template <class Model>
+void ExpectDeclined(const DeclineRow& row, const WaveRate& rate)
+{
+    EntryModel<Model> model(row.pszParameters, rate);
+    model.Get().Const1.InitialDelay = row.iInitialDelay;
+    std::vector<double> v(row.iCount, 0.5);
+    if (row.bNaNInInput)
+        v[row.iCount / 2] = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> vBefore = v;
+    EXPECT_FALSE(model.Get().TryRunBlock(v.data(), v.size()));
+    EXPECT_EQ(0, std::memcmp(v.data(), vBefore.data(), v.size() * sizeof(double)));
+}
+
+// One NaN sample, then iHeld clean samples one call each, during which a delay line still holds
+// it: the block path declines; once it has left, it serves again, at the latest when the
+// countdown of the samples it may stay has run out.
+template <class Model>
+void ExpectDeclinedWhileANaNIsInADelayLine(const char* pszParameters, const WaveRate& rate, size_t iHeld)
+{
+    EntryModel<Model> model(pszParameters, rate);
+    std::vector<double> vOne(1, std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(model.GetWave(vOne), 1);
+    for (size_t i = 0; i < iHeld; ++i) {
+        vOne.assign(1, 0.5);
+        EXPECT_EQ(model.GetWave(vOne), 1);
+    }
+    std::vector<double> vTwo(2, 0.5);
+    EXPECT_FALSE(model.Get().TryRunBlock(vTwo.data(), vTwo.size()));
+    for (int i = 0; i < 1000; ++i) {
+        vOne.assign(1, 0.5);
+        EXPECT_EQ(model.GetWave(vOne), 1);
+    }
+    EXPECT_TRUE(model.Get().TryRunBlock(vTwo.data(), vTwo.size()));
+}
 
 #endif

@@ -1,7 +1,5 @@
 // The transmitter's block path gives what its per-sample path gives, bit for bit, with every FIR
 // kernel the CPU has, and declines exactly the calls it must.
-#include <cmath>
-#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -24,20 +22,8 @@ const WaveRate& s_Rate() { return kWaveRates[0]; }
 
 TEST(SabrekBlockPathDecision, ServesCleanCallsOfTwoSamplesOrMore)
 {
-    EntryModel<Sabrek> model("(Sabrek (PE 2))", s_Rate());
-    std::vector<double> v(2, 0.25);
-    EXPECT_TRUE(model.Get().TryRunBlock(v.data(), v.size()));
-    v.assign(5000, -0.125);
-    EXPECT_TRUE(model.Get().TryRunBlock(v.data(), v.size()));
+    ExpectServesCleanCallsOfTwoSamplesOrMore<Sabrek>("(Sabrek (PE 2))", s_Rate());
 }
-
-struct DeclineRow {
-    const char* pszWhy;
-    const char* pszParameters;
-    size_t iCount;
-    bool bNaNInInput;
-    int iInitialDelay;  // written to the top selector's source after AMI_Init
-};
 
 const DeclineRow kDeclines[] = {
     {"one sample", "(Sabrek (PE 2))", 1, false, 0},
@@ -49,42 +35,15 @@ const DeclineRow kDeclines[] = {
 
 class SabrekBlockPathDeclines : public ::testing::TestWithParam<DeclineRow> {};
 
-TEST_P(SabrekBlockPathDeclines, LeavesTheCallToThePerSamplePath)
-{
-    const DeclineRow& row = GetParam();
-    EntryModel<Sabrek> model(row.pszParameters, s_Rate());
-    model.Get().Const1.InitialDelay = row.iInitialDelay;
-    std::vector<double> v(row.iCount, 0.5);
-    if (row.bNaNInInput)
-        v[row.iCount / 2] = std::numeric_limits<double>::quiet_NaN();
-    const std::vector<double> vBefore = v;
-    EXPECT_FALSE(model.Get().TryRunBlock(v.data(), v.size()));
-    EXPECT_EQ(0, std::memcmp(v.data(), vBefore.data(), v.size() * sizeof(double)));
-}
+TEST_P(SabrekBlockPathDeclines, LeavesTheCallToThePerSamplePath) { ExpectDeclined<Sabrek>(GetParam(), s_Rate()); }
 
 INSTANTIATE_TEST_SUITE_P(All, SabrekBlockPathDeclines, ::testing::ValuesIn(kDeclines));
 
+// 200 taps: the common response puts out NaN for 200 samples, and each branch delay line keeps
+// 202 items, so the last NaN leaves them 401 samples after the one that brought it.
 TEST(SabrekBlockPathDecision, DeclinesWhileANaNIsInADelayLine)
 {
-    EntryModel<Sabrek> model("(Sabrek (PE 0))", s_Rate());
-    std::vector<double> vNaN(1, std::numeric_limits<double>::quiet_NaN());
-    EXPECT_EQ(model.GetWave(vNaN), 1);
-    // 200 taps: the common response puts out NaN for 200 samples, and each branch delay line keeps
-    // 202 items, so the last NaN leaves them 401 samples after the one that brought it.
-    std::vector<double> v(400, 0.5);
-    for (double& d : v) {
-        std::vector<double> vOne(1, d);
-        EXPECT_EQ(model.GetWave(vOne), 1);
-    }
-    std::vector<double> vTwo(2, 0.5);
-    EXPECT_FALSE(model.Get().TryRunBlock(vTwo.data(), vTwo.size()));
-    // Once the NaN has left, the block path serves again, at the latest when the countdown of
-    // the samples it may stay has run out.
-    for (int i = 0; i < 1000; ++i) {
-        std::vector<double> vOne(1, 0.5);
-        EXPECT_EQ(model.GetWave(vOne), 1);
-    }
-    EXPECT_TRUE(model.Get().TryRunBlock(vTwo.data(), vTwo.size()));
+    ExpectDeclinedWhileANaNIsInADelayLine<Sabrek>("(Sabrek (PE 0))", s_Rate(), 400);
 }
 
 }  // namespace
