@@ -122,6 +122,36 @@ public:
     }
 
     bool Available() const { return m_pfnKernel && !m_bPerSampleOnly; }
+
+    // The checks both networks make before their own, cheapest first: the path is on, the call is
+    // long enough, and no NaN is in the input or, by the countdown and then a scan, in any delay
+    // line; every filter is single rate. A NaN in a line is still there for iFlush samples.
+    bool AdmitsCall(const double* pdWave, size_t iCount, std::initializer_list<Kolvane::TimeResponseFIR*> filters,
+                    size_t iFlush)
+    {
+        if (!Available())
+            return false;
+        // These calls are as slow as before at best, so they are told first.
+        if (iCount < kBlockPathMinimumCall) {
+            m_NaNCountdown.StillHeld(iCount);
+            return false;
+        }
+        if (AnyNaN(pdWave, iCount)) {
+            m_NaNCountdown.Seen(iFlush);
+            return false;
+        }
+        if (m_NaNCountdown.StillHeld(iCount))
+            return false;
+        for (Kolvane::TimeResponseFIR* pFir : filters) {
+            if (!pFir->BlockReady())
+                return false;
+            if (pFir->HistoryHasNaN()) {
+                m_NaNCountdown.Seen(iFlush);
+                return false;
+            }
+        }
+        return true;
+    }
     double* Line() const { return m_pdLine; }
     double* Scratch() const { return m_pdScratch; }
     Kolvane::FirBlockKernel<double> Kernel() const { return m_pfnKernel; }

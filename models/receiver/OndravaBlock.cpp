@@ -11,23 +11,13 @@ bool Ondrava::TryRunBlock(double* pdWave, size_t iCount)
     const Kolvane::Gain<double>* const apGain[4] = {&Gain1, &Gain2, &Gain3, &Gain4};
 
     // Declined, before anything is touched: a NaN in the input, in a delay line or in a factor,
-    // whose payload only the per-sample order reproduces; calls too short to gain; either selector failing
-    // (which posts a message) or switching within the call (a constant source still emitting
-    // its leading zeros); a response filter the array form cannot drive.
-    if (!m_BlockPath.Available())
-        return false;
-    // First and cheapest, since these calls are as slow as before at best.
-    if (iCount < GeneratedNetwork::kBlockPathMinimumCall) {
-        m_BlockPath.Countdown().StillHeld(iCount);
-        return false;
-    }
+    // whose payload only the per-sample order reproduces; calls too short to gain; either
+    // selector failing (which posts a message) or switching within the call (a constant source
+    // still emitting its leading zeros); a response filter the array form cannot drive.
+    //
     // A NaN leaves every delay line with the last of its items.
     const size_t iFlush = GeneratedNetwork::MostTaps<Kolvane::TimeResponseFIR>({&T1, &T2, &T3, &T4}) + 2;
-    if (GeneratedNetwork::AnyNaN(pdWave, iCount)) {
-        m_BlockPath.Countdown().Seen(iFlush);
-        return false;
-    }
-    if (m_BlockPath.Countdown().StillHeld(iCount))
+    if (!m_BlockPath.AdmitsCall(pdWave, iCount, {&T1, &T2, &T3, &T4}, iFlush))
         return false;
     int iResponse = 0, iStage = 0;
     if (!GeneratedNetwork::SteadySelection(Const1, Mux1, iResponse) ||
@@ -37,14 +27,6 @@ bool Ondrava::TryRunBlock(double* pdWave, size_t iCount)
                                   S.Subnetwork3.Gain1.Factor, S.Subnetwork3.Gain2.Factor, S.Subnetwork4.Gain1.Factor,
                                   S.Subnetwork4.Gain2.Factor}))
         return false;
-    for (Kolvane::TimeResponseFIR* pFir : apResponse) {
-        if (!pFir->BlockReady())
-            return false;
-        if (pFir->HistoryHasNaN()) {
-            m_BlockPath.Countdown().Seen(iFlush);
-            return false;
-        }
-    }
 
     // Every response sees the input; only the selected one's sums can reach the output, and
     // only the selected stage's values.

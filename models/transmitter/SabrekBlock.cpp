@@ -14,25 +14,15 @@ bool Sabrek::TryRunBlock(double* pdWave, size_t iCount)
     const Kolvane::Gain<double>* const apNormalise[4] = {&S6.Gain2, &S6.Gain3, &S6.Gain4, &S6.Gain5};
 
     // Declined, before anything is touched: a NaN in the input, in a delay line or in a factor,
-    // whose payload only the per-sample order reproduces; calls too short to gain; either selector failing
-    // (which posts a message) or switching within the call (a constant source still emitting
-    // its leading zeros); a response filter the array form cannot drive.
-    if (!m_BlockPath.Available())
-        return false;
-    // First and cheapest, since these calls are as slow as before at best.
-    if (iCount < GeneratedNetwork::kBlockPathMinimumCall) {
-        m_BlockPath.Countdown().StillHeld(iCount);
-        return false;
-    }
+    // whose payload only the per-sample order reproduces; calls too short to gain; either
+    // selector failing (which posts a message) or switching within the call (a constant source
+    // still emitting its leading zeros); a response filter the array form cannot drive.
+    //
     // A NaN stays in the common response's sums for as many samples as it has taps, then in
     // each branch's delay line for as many as that line holds.
     const size_t iFlush = static_cast<size_t>(T5.m_iNumberTaps) +
                           GeneratedNetwork::MostTaps<Kolvane::TimeResponseFIR>({&T1, &T2, &T3, &T4}) + 2;
-    if (GeneratedNetwork::AnyNaN(pdWave, iCount)) {
-        m_BlockPath.Countdown().Seen(iFlush);
-        return false;
-    }
-    if (m_BlockPath.Countdown().StillHeld(iCount))
+    if (!m_BlockPath.AdmitsCall(pdWave, iCount, {&T5, &T1, &T2, &T3, &T4}, iFlush))
         return false;
     int iBranch = 0, iNormalise = 0;
     if (!GeneratedNetwork::SteadySelection(Const1, Mux1, iBranch) ||
@@ -42,14 +32,6 @@ bool Sabrek::TryRunBlock(double* pdWave, size_t iCount)
                                   apGain[iBranch]->Factor, apNormalise[iNormalise]->Factor, S6.Gain1.Factor,
                                   Gain1.Factor}))
         return false;
-    for (Kolvane::TimeResponseFIR* pFir : {&T5, &T1, &T2, &T3, &T4}) {
-        if (!pFir->BlockReady())
-            return false;
-        if (pFir->HistoryHasNaN()) {
-            m_BlockPath.Countdown().Seen(iFlush);
-            return false;
-        }
-    }
 
     // Every branch's delay line takes its own limiter's output; only the selected branch's sums
     // can reach the output.
