@@ -12,9 +12,8 @@ namespace {
 // Text and newline leave in one write, so that lines posted from many threads at once never
 // tear or merge (a pipe keeps writes of up to 4096 bytes whole). What the C streams still hold
 // goes first, standard output too, as when the line went through the C++ error stream, which is
-// tied to standard output. A write that fails
-// for any reason but a signal drops the line: the sink has nowhere to report it, and the
-// host's errno stays as it was.
+// tied to standard output. A write that fails for any reason but a signal drops the line: the
+// sink has nowhere to report it, and the host's errno stays as it was.
 void s_WriteLine(const char* pszText)
 {
     char szNewline[] = "\n";

@@ -48,7 +48,6 @@ private:
     // Limit.cpp only.
     inline double Bound(double a) const;
 
-private:
     // Derived from Top and Bottom by each successful initStar; these start from the default band.
     double m_dScale = 1.0 / MathConstants::PI;
     double m_dMid = 0.5;

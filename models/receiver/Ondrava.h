@@ -5,11 +5,11 @@
 
 #include <cstddef>
 
+#include "BlockPath.h"
 #include "CircularBuffer.h"
 #include "ConstUnTimed.h"
 #include "DFModel.h"
 #include "Fork.h"
-#include "BlockPath.h"
 #include "GeneratedNetwork.h"
 #include "Gain.h"
 #include "Limit.h"

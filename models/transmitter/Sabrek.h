@@ -5,12 +5,12 @@
 
 #include <cstddef>
 
+#include "BlockPath.h"
 #include "CircularBuffer.h"
 #include "ConstUnTimed.h"
 #include "DFModel.h"
 #include "Fork.h"
 #include "Gain.h"
-#include "BlockPath.h"
 #include "GeneratedNetwork.h"
 #include "Limit.h"
 #include "Mux.h"
