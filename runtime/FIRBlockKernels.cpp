@@ -1,4 +1,5 @@
-// The baseline (SSE2) kernel of the FIR array form and the choice of kernel for the CPU.
+// The baseline (SSE2) kernel of the FIR array form, its one-output-at-a-time form, and the choice
+// of kernel for the CPU.
 #include <cpuid.h>
 #include <emmintrin.h>
 
@@ -49,13 +50,7 @@ void s_FirBlockSse2(const double* pdTaps, size_t iTaps, const double* pdLine, do
             a = _mm_add_pd(a, _mm_mul_pd(_mm_set1_pd(pdTaps[t]), _mm_loadu_pd(p - t)));
         _mm_storeu_pd(pdOut + k, a);
     }
-    for (; k < iCount; ++k) {
-        const double* const p = pdNewest + k;
-        __m128d a = _mm_setzero_pd();
-        for (size_t t = 0; t < iTaps; ++t)
-            a = _mm_add_sd(a, _mm_mul_sd(_mm_set_sd(pdTaps[t]), _mm_load_sd(p - t)));
-        pdOut[k] = _mm_cvtsd_f64(a);
-    }
+    Kolvane::FirBlockInOrder(pdTaps, iTaps, pdLine + k, pdOut + k, iCount - k);
 }
 
 // AVX2 needs the CPU flag and the operating system saving the YMM registers (OSXSAVE, then
@@ -79,6 +74,12 @@ bool s_CpuHasAvx2()
 
 }  // namespace
 
+void Kolvane::FirBlockInOrder(const double* pdTaps, size_t iTaps, const double* pdLine, double* pdOut, size_t iCount)
+{
+    for (size_t k = 0; k < iCount; ++k)
+        pdOut[k] = FirDotDescending<double>(0.0, pdTaps, 1, pdLine + k, iTaps);
+}
+
 Kolvane::FirBlockKernel<double> Kolvane::FirBlockKernelOf(FirKernel eKernel)
 {
     if (eKernel == FirKernel::Avx2)
@@ -86,7 +87,7 @@ Kolvane::FirBlockKernel<double> Kolvane::FirBlockKernelOf(FirKernel eKernel)
     return &s_FirBlockSse2;
 }
 
-Kolvane::FirBlockKernel<double> Kolvane::FirWidestBlockKernel(const double*)
+Kolvane::FirBlockKernel<double> Kolvane::FirWidestBlockKernel()
 {
     if (FirBlockKernel<double> pfn = FirBlockKernelOf(FirKernel::Avx2))
         return pfn;

@@ -4,6 +4,8 @@
 
 #include <immintrin.h>
 
+#include "FIR.h"
+
 // Thirty-two neighbouring outputs per pass over the taps, in eight accumulators of four lanes;
 // each lane is one output's sum, started at +0.0 and added term by term in tap order.
 __attribute__((target("avx2"))) void Kolvane::FirBlockAvx2(const double* pdTaps, size_t iTaps,
@@ -44,11 +46,6 @@ __attribute__((target("avx2"))) void Kolvane::FirBlockAvx2(const double* pdTaps,
             a = _mm256_add_pd(a, _mm256_mul_pd(_mm256_broadcast_sd(pdTaps + t), _mm256_loadu_pd(p - t)));
         _mm256_storeu_pd(pdOut + k, a);
     }
-    for (; k < iCount; ++k) {
-        const double* const p = pdNewest + k;
-        __m128d a = _mm_setzero_pd();
-        for (size_t t = 0; t < iTaps; ++t)
-            a = _mm_add_sd(a, _mm_mul_sd(_mm_set_sd(pdTaps[t]), _mm_load_sd(p - t)));
-        pdOut[k] = _mm_cvtsd_f64(a);
-    }
+    // Compiled without AVX, so the shared tail adds nothing that a baseline caller could not run.
+    FirBlockInOrder(pdTaps, iTaps, pdLine + k, pdOut + k, iCount - k);
 }

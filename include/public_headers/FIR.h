@@ -24,7 +24,10 @@ using FirBlockKernel = void (*)(const T* pdTaps, size_t iTaps, const T* pdLine, 
 enum class FirKernel { Generic, Avx2 };
 // Null when the CPU (or the operating system) does not support that kernel.
 FirBlockKernel<double> FirBlockKernelOf(FirKernel eKernel);
-FirBlockKernel<double> FirWidestBlockKernel(const double*);
+FirBlockKernel<double> FirWidestBlockKernel();
+// The array form one output at a time: the wide kernels finish their leftover outputs with it,
+// and the tests hold them to it. Built for the baseline instruction set, so any caller may run it.
+void FirBlockInOrder(const double* pdTaps, size_t iTaps, const double* pdLine, double* pdOut, size_t iCount);
 
 // Per firing: Decimation items in, Interpolation items out. Describe the taps, Setup, bind
 // Input and Output, Initialize, then Run per firing and Finalize at the end. The flag of the
@@ -52,9 +55,22 @@ protected:
     int m_iTapsPerPhase = 0;  // terms of each output sum, derived by Setup
 
 public:
-    // Most inputs one pass of the array form takes; longer calls go in passes of this size, each
-    // through a work line of BlockLineSize items that the caller owns.
+    // Most inputs one RunBlock takes, through a work line of BlockLineSize items that the caller
+    // owns; a call's passes are short enough that a network's later blocks still find them in cache.
     static constexpr size_t kBlockChunk = 4096;
+
+    // Hands pass(p, m) the iCount items at p in consecutive runs of at most kBlockChunk: the one
+    // place where a block path cuts its calls.
+    template <class Pass>
+    static void InPasses(T* p, size_t iCount, Pass pass)
+    {
+        while (iCount > 0) {
+            const size_t m = iCount < kBlockChunk ? iCount : kBlockChunk;
+            pass(p, m);
+            p += m;
+            iCount -= m;
+        }
+    }
 
     FIR() = default;
     FIR(const FIR&) = delete;
@@ -69,9 +85,9 @@ public:
     // Frees the delay line; fire again only after another Initialize.
     bool Finalize() override;
 
-    // Array form, for a filter with BlockReady. Leaves the delay line, its position and the
-    // outputs exactly as iCount Run calls would leave them, without touching the ports.
-    // pdOutput may be pdInput; pdLine holds at least BlockLineSize items.
+    // Array form of one pass (iCount <= kBlockChunk), for a filter with BlockReady. Leaves the
+    // delay line, its position and the outputs exactly as iCount Run calls would leave them,
+    // without touching the ports. pdOutput may be pdInput; pdLine holds BlockLineSize items.
     void RunBlock(const T* pdInput, T* pdOutput, size_t iCount, T* pdLine, FirBlockKernel<T> pfnKernel);
     // The same for a filter whose outputs nobody reads: the delay line only.
     void AdvanceBlock(const T* pdInput, size_t iCount);
@@ -96,17 +112,6 @@ private:
     // Writes the inputs where iCount Run calls write them and moves the start as they do.
     void WriteHistory(const T* pdInput, size_t iCount);
 };
-
-// The definition of the array form: one output at a time, in Run's order. Other types than
-// double use it as their kernel.
-template <class T>
-void FirBlockInOrder(const T* pdTaps, size_t iTaps, const T* pdLine, T* pdOut, size_t iCount);
-
-template <class T>
-FirBlockKernel<T> FirWidestBlockKernel(const T*)
-{
-    return &FirBlockInOrder<T>;
-}
 
 // Sum of pTaps[0] * pLow[iCount - 1], pTaps[iStride] * pLow[iCount - 2], ... added one term at
 // a time to dSum in that order: the newest history item sits at the high end of the run.
@@ -134,13 +139,6 @@ inline T FirDotDescending(T dSum, const T* pTaps, size_t iStride, const T* pLow,
     for (size_t t = 0; t < iCount; ++t)
         dSum += pTaps[t * iStride] * pLow[iCount - 1 - t];
     return dSum;
-}
-
-template <class T>
-void FirBlockInOrder(const T* pdTaps, size_t iTaps, const T* pdLine, T* pdOut, size_t iCount)
-{
-    for (size_t k = 0; k < iCount; ++k)
-        pdOut[k] = FirDotDescending<T>(T(0.0), pdTaps, 1, pdLine + k, iTaps);
 }
 
 template <class T, bool bFlag>
@@ -262,28 +260,22 @@ template <class T, bool bFlag>
 void FIR<T, bFlag>::RunBlock(const T* pdInput, T* pdOutput, size_t iCount, T* pdLine,
                               FirBlockKernel<T> pfnKernel)
 {
-    assert(BlockReady() && pdLine && pfnKernel);
+    assert(BlockReady() && pdLine && pfnKernel && iCount <= kBlockChunk);
     const size_t N = static_cast<size_t>(m_iNumberTaps);
     const size_t H = m_HistoryBuffer.GetSize();
     const T* const pBase = static_cast<const T*>(m_HistoryBuffer.GetBufferMemory());
     T* const pdNew = pdLine + (N - 1);
-    while (iCount > 0) {
-        const size_t m = iCount < kBlockChunk ? iCount : kBlockChunk;
-        // The first new input's sum reaches back to logical index H - N = 2.
-        size_t p = HistoryStart() + 2;
-        if (p >= H)
-            p -= H;
-        const size_t iRun = H - p < N - 1 ? H - p : N - 1;
-        std::memcpy(pdLine, pBase + p, iRun * sizeof(T));
-        std::memcpy(pdLine + iRun, pBase, (N - 1 - iRun) * sizeof(T));
-        // Copied before any output is written, since the output may be the input.
-        std::memcpy(pdNew, pdInput, m * sizeof(T));
-        pfnKernel(m_pdTaps, N, pdLine, pdOutput, m);
-        WriteHistory(pdNew, m);
-        pdInput += m;
-        pdOutput += m;
-        iCount -= m;
-    }
+    // The first new input's sum reaches back to logical index H - N = 2.
+    size_t p = HistoryStart() + 2;
+    if (p >= H)
+        p -= H;
+    const size_t iRun = H - p < N - 1 ? H - p : N - 1;
+    std::memcpy(pdLine, pBase + p, iRun * sizeof(T));
+    std::memcpy(pdLine + iRun, pBase, (N - 1 - iRun) * sizeof(T));
+    // Copied before any output is written, since the output may be the input.
+    std::memcpy(pdNew, pdInput, iCount * sizeof(T));
+    pfnKernel(m_pdTaps, N, pdLine, pdOutput, iCount);
+    WriteHistory(pdNew, iCount);
 }
 
 template <class T, bool bFlag>

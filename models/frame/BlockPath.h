@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <initializer_list>
+#include <new>
 
 #include "CircularBuffer.h"
 #include "ConstUnTimed.h"
@@ -33,16 +34,26 @@ inline bool SteadySelection(const Kolvane::ConstUnTimed<double>& source,
     return selector.Accepts(iControl);
 }
 
-// The per-sample tap loop's operand order decides which of two NaN payloads a sum keeps, and
-// only that loop reproduces it; NaNs made inside the arithmetic from infinities are all the
-// processor's one default NaN, so they need no such care.
+// Leaves a selector and its source as iCount firings at the steady control would: the source's
+// count moved on, the selector's control as the last firing wrote it (Run writes it again before
+// each firing).
+inline void AdvanceSelection(Kolvane::ConstUnTimed<double>& source,
+                             Kolvane::Mux<Kolvane::CircularBuffer<double> >& selector, int iControl, size_t iCount)
+{
+    source.RunBlock(iCount);
+    selector.ControlValue = iControl;
+}
+
+// How many NaN-free samples clear a NaN from every delay line: a line of N taps holds N + 2
+// items, the longest of the parallel filters decides, and a filter in front (iTapsInFront) keeps
+// the NaN in its sums for its N samples before it reaches them.
 template <class Fir>
-size_t MostTaps(std::initializer_list<const Fir*> filters)
+size_t NaNFlushLength(std::initializer_list<const Fir*> parallel, size_t iTapsInFront = 0)
 {
     size_t iMost = 0;
-    for (const Fir* pFir : filters)
+    for (const Fir* pFir : parallel)
         iMost = std::max(iMost, static_cast<size_t>(pFir->m_iNumberTaps));
-    return iMost;
+    return iTapsInFront + iMost + 2;
 }
 
 // Gains and limiter factors too: a NaN factor times a NaN sample keeps whichever payload the
@@ -64,21 +75,16 @@ inline bool AnyNaN(const double* pd, size_t iCount)
 }
 
 // Once a NaN has been seen, the delay lines hold one for a while, and every call then goes to
-// the per-sample path. This counts that time down so that those calls skip the scan of the
+// the per-sample path. Counting the flush length down lets those calls skip the scan of the
 // delay lines, which made calls of a few samples up to 10% slower than the per-sample path alone.
-// It only ever declines more: a scan still decides when the count has run out.
+// It is only a shortcut in front of the scan: once it has run out, the scan decides.
 class NaNCountdown {
 public:
-    // Another iFlush samples free of NaN clear every delay line.
     void Seen(size_t iFlush) { m_iRemaining = iFlush; }
-    // True when a NaN may still be in a delay line at the start of this call of iCount samples.
-    bool StillHeld(size_t iCount)
-    {
-        if (m_iRemaining == 0)
-            return false;
-        m_iRemaining = m_iRemaining > iCount ? m_iRemaining - iCount : 0;
-        return true;
-    }
+    // True while a NaN may still be in a delay line.
+    bool Running() const { return m_iRemaining != 0; }
+    // iCount samples have passed through the delay lines.
+    void Consume(size_t iCount) { m_iRemaining = m_iRemaining > iCount ? m_iRemaining - iCount : 0; }
 
 private:
     size_t m_iRemaining = 0;
@@ -96,8 +102,10 @@ public:
     BlockPathState& operator=(const BlockPathState&) = delete;
     ~BlockPathState() { Release(); }
 
-    // The block path stays off unless every filter is single rate with taps free of NaN.
-    void Initialize(std::initializer_list<Kolvane::TimeResponseFIR*> filters, bool bScratch)
+    // The block path stays off unless every filter is single rate with taps free of NaN, and
+    // when its arrays cannot be had: the per-sample path gives the same bits without them.
+    // iFlush is the network's NaNFlushLength.
+    void Initialize(std::initializer_list<Kolvane::TimeResponseFIR*> filters, size_t iFlush, bool bScratch)
     {
         Release();
         size_t iLine = 0;
@@ -106,10 +114,15 @@ public:
                 return;
             iLine = std::max(iLine, pFir->BlockLineSize());
         }
-        m_pdLine = new double[iLine];
+        m_pdLine = new (std::nothrow) double[iLine];
         if (bScratch)
-            m_pdScratch = new double[Kolvane::TimeResponseFIR::kBlockChunk];
-        m_pfnKernel = Kolvane::FirWidestBlockKernel(static_cast<const double*>(nullptr));
+            m_pdScratch = new (std::nothrow) double[Kolvane::TimeResponseFIR::kBlockChunk];
+        if (!m_pdLine || (bScratch && !m_pdScratch)) {
+            Release();
+            return;
+        }
+        m_iFlush = iFlush;
+        m_pfnKernel = Kolvane::FirWidestBlockKernel();
     }
     void Release()
     {
@@ -118,6 +131,7 @@ public:
         delete[] m_pdScratch;
         m_pdScratch = nullptr;
         m_pfnKernel = nullptr;
+        m_iFlush = 0;
         m_NaNCountdown = NaNCountdown();
     }
 
@@ -125,28 +139,31 @@ public:
 
     // The checks both networks make before their own, cheapest first: the path is on, the call is
     // long enough, and no NaN is in the input or, by the countdown and then a scan, in any delay
-    // line; every filter is single rate. A NaN in a line is still there for iFlush samples.
-    bool AdmitsCall(const double* pdWave, size_t iCount, std::initializer_list<Kolvane::TimeResponseFIR*> filters,
-                    size_t iFlush)
+    // line; every filter is single rate. A NaN declines because the per-sample tap loop's operand
+    // order decides which of two NaN payloads a sum keeps, and only that loop reproduces it; NaNs
+    // the arithmetic makes from infinities are all the processor's one default NaN.
+    bool AdmitsCall(const double* pdWave, size_t iCount, std::initializer_list<Kolvane::TimeResponseFIR*> filters)
     {
         if (!Available())
             return false;
         // These calls are as slow as before at best, so they are told first.
         if (iCount < kBlockPathMinimumCall) {
-            m_NaNCountdown.StillHeld(iCount);
+            m_NaNCountdown.Consume(iCount);
             return false;
         }
         if (AnyNaN(pdWave, iCount)) {
-            m_NaNCountdown.Seen(iFlush);
+            m_NaNCountdown.Seen(m_iFlush);
             return false;
         }
-        if (m_NaNCountdown.StillHeld(iCount))
+        if (m_NaNCountdown.Running()) {
+            m_NaNCountdown.Consume(iCount);
             return false;
+        }
         for (Kolvane::TimeResponseFIR* pFir : filters) {
             if (!pFir->BlockReady())
                 return false;
             if (pFir->HistoryHasNaN()) {
-                m_NaNCountdown.Seen(iFlush);
+                m_NaNCountdown.Seen(m_iFlush);
                 return false;
             }
         }
@@ -155,7 +172,6 @@ public:
     double* Line() const { return m_pdLine; }
     double* Scratch() const { return m_pdScratch; }
     Kolvane::FirBlockKernel<double> Kernel() const { return m_pfnKernel; }
-    NaNCountdown& Countdown() { return m_NaNCountdown; }
 
     // Test hooks.
     void ForcePerSample(bool bForce) { m_bPerSampleOnly = bForce; }
@@ -172,6 +188,7 @@ private:
     double* m_pdLine = nullptr;
     double* m_pdScratch = nullptr;
     Kolvane::FirBlockKernel<double> m_pfnKernel = nullptr;
+    size_t m_iFlush = 0;
     bool m_bPerSampleOnly = false;
     NaNCountdown m_NaNCountdown;
 };

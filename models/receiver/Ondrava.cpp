@@ -78,6 +78,7 @@ bool Ondrava::Initialize()
 {
     DeleteBuffers();
     Subnetwork_Subnetwork1& S = Subnetwork1;
+    // TryRunBlock (OndravaBlock.cpp) follows this wiring over arrays; change both together.
     //      memory            first (writes, but rows 1 and 2)  second (reads)
     Connect(m_pdConnection01, NetworkInput,                     Fork1.Input);
     Connect(m_pdConnection02, NetworkOutput,                    S.Mux1.Output);
@@ -121,12 +122,13 @@ bool Ondrava::Initialize()
     Collect(bAll, S.Subnetwork2.Limit1.Initialize());
     Collect(bAll, S.Const1.Initialize());
     Collect(bAll, Const1.Initialize());
-    m_BlockPath.Initialize({&T1, &T2, &T3, &T4}, false);
+    m_BlockPath.Initialize({&T1, &T2, &T3, &T4},
+                           GeneratedNetwork::NaNFlushLength<Kolvane::TimeResponseFIR>({&T1, &T2, &T3, &T4}), false);
     return bAll;
 }
 
 // One sample. Behind each fork the branches fire in reverse declaration order; every branch
-// fires, and the selectors keep one.
+// fires, and the selectors keep one. TryRunBlock runs this schedule over a whole call.
 bool Ondrava::Run()
 {
     Subnetwork_Subnetwork1& S = Subnetwork1;

@@ -4,6 +4,9 @@
 #include "BlockPath.h"
 #include "Ondrava.h"
 
+// The selector inputs that Initialize wires (Mux1.Inputs[i] from Gain<i+1> after T<i+1>,
+// S.Mux1.Inputs[i] from the stage of Subnetwork<i+1>) are the indices of the arrays and the
+// switch below; Run fires every one of them.
 bool Ondrava::TryRunBlock(double* pdWave, size_t iCount)
 {
     Subnetwork_Subnetwork1& S = Subnetwork1;
@@ -14,10 +17,7 @@ bool Ondrava::TryRunBlock(double* pdWave, size_t iCount)
     // whose payload only the per-sample order reproduces; calls too short to gain; either
     // selector failing (which posts a message) or switching within the call (a constant source
     // still emitting its leading zeros); a response filter the array form cannot drive.
-    //
-    // A NaN leaves every delay line with the last of its items.
-    const size_t iFlush = GeneratedNetwork::MostTaps<Kolvane::TimeResponseFIR>({&T1, &T2, &T3, &T4}) + 2;
-    if (!m_BlockPath.AdmitsCall(pdWave, iCount, {&T1, &T2, &T3, &T4}, iFlush))
+    if (!m_BlockPath.AdmitsCall(pdWave, iCount, {&T1, &T2, &T3, &T4}))
         return false;
     int iResponse = 0, iStage = 0;
     if (!GeneratedNetwork::SteadySelection(Const1, Mux1, iResponse) ||
@@ -30,10 +30,7 @@ bool Ondrava::TryRunBlock(double* pdWave, size_t iCount)
 
     // Every response sees the input; only the selected one's sums can reach the output, and
     // only the selected stage's values.
-    for (size_t iDone = 0; iDone < iCount;) {
-        const size_t m = iCount - iDone < Kolvane::TimeResponseFIR::kBlockChunk ? iCount - iDone
-                                                                               : Kolvane::TimeResponseFIR::kBlockChunk;
-        double* const x = pdWave + iDone;
+    Kolvane::TimeResponseFIR::InPasses(pdWave, iCount, [&](double* x, size_t m) {
         for (int i = 0; i < 4; ++i)
             if (i != iResponse)
                 apResponse[i]->AdvanceBlock(x, m);
@@ -53,12 +50,8 @@ bool Ondrava::TryRunBlock(double* pdWave, size_t iCount)
             S.Subnetwork4.Gain2.RunBlock(x, x, m);
             break;
         }
-        iDone += m;
-    }
-    Const1.RunBlock(iCount);
-    S.Const1.RunBlock(iCount);
-    // As the last firing left them; Run writes both before each selector fires.
-    Mux1.ControlValue = iResponse;
-    S.Mux1.ControlValue = iStage;
+    });
+    GeneratedNetwork::AdvanceSelection(Const1, Mux1, iResponse, iCount);
+    GeneratedNetwork::AdvanceSelection(S.Const1, S.Mux1, iStage, iCount);
     return true;
 }

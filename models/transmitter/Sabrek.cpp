@@ -83,6 +83,7 @@ bool Sabrek::Initialize()
 {
     DeleteBuffers();
     Subnetwork_Subnetwork6& S6 = Subnetwork6;
+    // TryRunBlock (SabrekBlock.cpp) follows this wiring over arrays; change both together.
     //      memory            producer                        consumer
     Connect(m_pdConnection01, NetworkInput,                   T5.Input);
     Connect(m_pdConnection02, Gain1.Output,                   NetworkOutput);
@@ -134,13 +135,17 @@ bool Sabrek::Initialize()
     T5.Initialize();
     Collect(bAll, S6.Const1.Initialize());
     Collect(bAll, Const1.Initialize());
-    // The block path's branch signal runs between a limiter and its response through Scratch.
-    m_BlockPath.Initialize({&T5, &T1, &T2, &T3, &T4}, true);
+    // The block path's branch signal runs between a limiter and its response through Scratch. A
+    // NaN passes the common response's sums before it reaches the branches' delay lines.
+    m_BlockPath.Initialize({&T5, &T1, &T2, &T3, &T4},
+                           GeneratedNetwork::NaNFlushLength<Kolvane::TimeResponseFIR>(
+                               {&T1, &T2, &T3, &T4}, static_cast<size_t>(T5.m_iNumberTaps)),
+                           true);
     return bAll;
 }
 
 // One sample. Parallel branches fire in reverse member order; every branch fires, and the
-// selectors keep one.
+// selectors keep one. TryRunBlock runs this schedule over a whole call.
 bool Sabrek::Run()
 {
     Subnetwork_Subnetwork6& S6 = Subnetwork6;

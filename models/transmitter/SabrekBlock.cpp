@@ -4,6 +4,9 @@
 #include "BlockPath.h"
 #include "Sabrek.h"
 
+// The selector inputs that Initialize wires (Mux1.Inputs[i] from Gain<i+2> after T<i+1>, whose
+// input is Subnetwork<i+1>'s limiter; S6.Mux1.Inputs[i] from S6.Gain<i+2>) are the indices of
+// the arrays below; Run fires every one of them.
 bool Sabrek::TryRunBlock(double* pdWave, size_t iCount)
 {
     Subnetwork_Subnetwork6& S6 = Subnetwork6;
@@ -17,12 +20,7 @@ bool Sabrek::TryRunBlock(double* pdWave, size_t iCount)
     // whose payload only the per-sample order reproduces; calls too short to gain; either
     // selector failing (which posts a message) or switching within the call (a constant source
     // still emitting its leading zeros); a response filter the array form cannot drive.
-    //
-    // A NaN stays in the common response's sums for as many samples as it has taps, then in
-    // each branch's delay line for as many as that line holds.
-    const size_t iFlush = static_cast<size_t>(T5.m_iNumberTaps) +
-                          GeneratedNetwork::MostTaps<Kolvane::TimeResponseFIR>({&T1, &T2, &T3, &T4}) + 2;
-    if (!m_BlockPath.AdmitsCall(pdWave, iCount, {&T5, &T1, &T2, &T3, &T4}, iFlush))
+    if (!m_BlockPath.AdmitsCall(pdWave, iCount, {&T5, &T1, &T2, &T3, &T4}))
         return false;
     int iBranch = 0, iNormalise = 0;
     if (!GeneratedNetwork::SteadySelection(Const1, Mux1, iBranch) ||
@@ -36,10 +34,7 @@ bool Sabrek::TryRunBlock(double* pdWave, size_t iCount)
     // Every branch's delay line takes its own limiter's output; only the selected branch's sums
     // can reach the output.
     double* const pdBranch = m_BlockPath.Scratch();
-    for (size_t iDone = 0; iDone < iCount;) {
-        const size_t m = iCount - iDone < Kolvane::TimeResponseFIR::kBlockChunk ? iCount - iDone
-                                                                               : Kolvane::TimeResponseFIR::kBlockChunk;
-        double* const x = pdWave + iDone;
+    Kolvane::TimeResponseFIR::InPasses(pdWave, iCount, [&](double* x, size_t m) {
         T5.RunBlock(x, x, m, m_BlockPath.Line(), m_BlockPath.Kernel());
         Subnetwork5.Limit1.RunBlock(x, x, m);
         for (int i = 0; i < 4; ++i) {
@@ -54,12 +49,8 @@ bool Sabrek::TryRunBlock(double* pdWave, size_t iCount)
         apNormalise[iNormalise]->RunBlock(x, x, m);
         S6.Gain1.RunBlock(x, x, m);
         Gain1.RunBlock(x, x, m);
-        iDone += m;
-    }
-    Const1.RunBlock(iCount);
-    S6.Const1.RunBlock(iCount);
-    // As the last firing left them; Run writes both before each selector fires.
-    Mux1.ControlValue = iBranch;
-    S6.Mux1.ControlValue = iNormalise;
+    });
+    GeneratedNetwork::AdvanceSelection(Const1, Mux1, iBranch, iCount);
+    GeneratedNetwork::AdvanceSelection(S6.Const1, S6.Mux1, iNormalise, iCount);
     return true;
 }

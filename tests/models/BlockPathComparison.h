@@ -4,6 +4,7 @@
 #ifndef TESTS_BLOCKPATHCOMPARISON_H
 #define TESTS_BLOCKPATHCOMPARISON_H
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <ostream>
@@ -14,6 +15,7 @@
 
 #include "AmiEntry.h"
 #include "FIR.h"
+#include "RefusingArrayNew.h"
 #include "WaveCases.h"
 
 struct KernelChoice {
@@ -99,6 +101,54 @@ void CompareBlockPathWithPerSample(const SettingAtRate& param)
             ExpectSameRun(actual, expected);
         }
     }
+}
+
+// The block path's arrays, of at least 32 KiB each: one work line longer than a pass, and the
+// transmitter's scratch array of exactly one pass.
+struct RefusedArrays {
+    const char* pszWhich;
+    size_t iFromBytes, iToBytes;
+};
+
+inline constexpr size_t kPassBytes = Kolvane::TimeResponseFIR::kBlockChunk * sizeof(double);
+inline const RefusedArrays kRefusedWorkLine{"work line", kPassBytes + 1, SIZE_MAX};
+inline const RefusedArrays kRefusedScratch{"scratch", kPassBytes, kPassBytes};
+
+inline void PrintTo(const RefusedArrays& refused, std::ostream* pOut) { *pOut << refused.pszWhich; }
+
+// Without its arrays the block path stays off: AMI_Init succeeds as before and every call gives
+// the per-sample path's bits.
+template <class Model>
+void ExpectPerSampleWithoutBlockArrays(const char* pszParameters, const RefusedArrays& refused)
+{
+    static const RefusedArrays* s_pRefused;
+    s_pRefused = &refused;
+    const WaveEntryPoints refusing{
+        [](double* pdImpulse, long iRows, long iAggressors, double dSampleInterval, double dBitTime,
+           char* pszParameters, char** ppszParametersOut, void** ppHandle, char** ppszMessage) {
+            g_iRefuseFrom = s_pRefused->iFromBytes;
+            g_iRefuseTo = s_pRefused->iToBytes;
+            const long iResult = AMI_Init(pdImpulse, iRows, iAggressors, dSampleInterval, dBitTime, pszParameters,
+                                          ppszParametersOut, ppHandle, ppszMessage);
+            g_iRefuseFrom = 1;
+            g_iRefuseTo = 0;
+            return iResult;
+        },
+        &AMI_GetWave, &AMI_Close};
+    const WaveEntryPoints entry{&AMI_Init, &AMI_GetWave, &AMI_Close};
+    const WaveRate& rate = kWaveRates[0];
+    const WaveRun expected = RunWave(entry, pszParameters, rate, WaveSignal::Prbs, WaveSchedule::Mixed,
+                                     [](void* pHandle) {
+                                         static_cast<AmiMemory<Model>*>(pHandle)->m_Model.ForcePerSamplePath(true);
+                                     });
+    const WaveRun actual = RunWave(refusing, pszParameters, rate, WaveSignal::Prbs, WaveSchedule::Mixed,
+                                   [](void* pHandle) {
+                                       std::vector<double> v(64, 0.25);
+                                       EXPECT_FALSE(static_cast<AmiMemory<Model>*>(pHandle)->m_Model.TryRunBlock(
+                                           v.data(), v.size()));
+                                   });
+    EXPECT_EQ(actual.iInit, 1);
+    ExpectSameRun(actual, expected);
 }
 
 // One model instance through the shipped entry code, for driving the block path by hand.

@@ -45,4 +45,9 @@ TEST(OndravaBlockPathDecision, DeclinesWhileANaNIsInADelayLine)
     ExpectDeclinedWhileANaNIsInADelayLine<Ondrava>("(Ondrava (EQ 0))", s_Rate(), 201);
 }
 
+TEST(OndravaBlockPathDecision, StaysOffWithoutItsWorkLine)
+{
+    ExpectPerSampleWithoutBlockArrays<Ondrava>("(Ondrava (EQ 2))", kRefusedWorkLine);
+}
+
 }  // namespace

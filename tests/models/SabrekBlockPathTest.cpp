@@ -46,4 +46,13 @@ TEST(SabrekBlockPathDecision, DeclinesWhileANaNIsInADelayLine)
     ExpectDeclinedWhileANaNIsInADelayLine<Sabrek>("(Sabrek (PE 0))", s_Rate(), 400);
 }
 
+class SabrekBlockPathArrays : public ::testing::TestWithParam<RefusedArrays> {};
+
+TEST_P(SabrekBlockPathArrays, StaysOffWhenOneIsRefused)
+{
+    ExpectPerSampleWithoutBlockArrays<Sabrek>("(Sabrek (PE 2))", GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(All, SabrekBlockPathArrays, ::testing::Values(kRefusedWorkLine, kRefusedScratch));
+
 }  // namespace

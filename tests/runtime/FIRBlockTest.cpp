@@ -61,7 +61,7 @@ struct KernelRow {
 
 std::vector<KernelRow> s_Kernels()
 {
-    std::vector<KernelRow> v{{"in order", &Kolvane::FirBlockInOrder<double>},
+    std::vector<KernelRow> v{{"in order", &Kolvane::FirBlockInOrder},
                              {"generic", Kolvane::FirBlockKernelOf(Kolvane::FirKernel::Generic)}};
     if (Kolvane::FirBlockKernel<double> pfn = Kolvane::FirBlockKernelOf(Kolvane::FirKernel::Avx2))
         v.push_back({"avx2", pfn});
@@ -104,8 +104,10 @@ TEST(FirBlock, MatchesTheOneItemFiringBitForBit)
                     vExpected[i] = dOut1;
                 }
                 history.AdvanceBlock(vWave.data(), iCall);
-                // In place, as the networks call it.
-                block.RunBlock(vWave.data(), vWave.data(), iCall, vLine.data(), kernel.pfnKernel);
+                // In place and in passes, as the networks call it.
+                Fir::InPasses(vWave.data(), iCall, [&](double* x, size_t m) {
+                    block.RunBlock(x, x, m, vLine.data(), kernel.pfnKernel);
+                });
                 for (size_t i = 0; i < iCall; ++i)
                     ASSERT_EQ(s_Bits(vWave[i]), s_Bits(vExpected[i])) << "sample " << iSample + i;
                 iSample += iCall;
