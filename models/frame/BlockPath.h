@@ -47,17 +47,17 @@ inline void AdvanceSelection(Kolvane::ConstUnTimed<double>& source,
 // How many NaN-free samples clear a NaN from every delay line: a line of N taps holds N + 2
 // items, the longest of the parallel filters decides, and a filter in front (iTapsInFront) keeps
 // the NaN in its sums for its N samples before it reaches them.
-template <class Fir>
-size_t NaNFlushLength(std::initializer_list<const Fir*> parallel, size_t iTapsInFront = 0)
+inline size_t NaNFlushLength(std::initializer_list<const Kolvane::TimeResponseFIR*> parallel,
+                             size_t iTapsInFront = 0)
 {
     size_t iMost = 0;
-    for (const Fir* pFir : parallel)
+    for (const Kolvane::TimeResponseFIR* pFir : parallel)
         iMost = std::max(iMost, static_cast<size_t>(pFir->m_iNumberTaps));
     return iTapsInFront + iMost + 2;
 }
 
-// Gains and limiter factors too: a NaN factor times a NaN sample keeps whichever payload the
-// compiled operand order puts first, and only the one-item firing fixes that order.
+// A NaN gain or limiter factor declines as a NaN sample does: times a NaN sample, it keeps
+// whichever payload the compiled operand order puts first, and only the one-item firing fixes it.
 inline bool AnyNaN(std::initializer_list<double> values)
 {
     bool bNaN = false;

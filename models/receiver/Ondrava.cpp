@@ -122,8 +122,7 @@ bool Ondrava::Initialize()
     Collect(bAll, S.Subnetwork2.Limit1.Initialize());
     Collect(bAll, S.Const1.Initialize());
     Collect(bAll, Const1.Initialize());
-    m_BlockPath.Initialize({&T1, &T2, &T3, &T4},
-                           GeneratedNetwork::NaNFlushLength<Kolvane::TimeResponseFIR>({&T1, &T2, &T3, &T4}), false);
+    m_BlockPath.Initialize({&T1, &T2, &T3, &T4}, GeneratedNetwork::NaNFlushLength({&T1, &T2, &T3, &T4}), false);
     return bAll;
 }
 

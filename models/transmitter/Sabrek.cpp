@@ -137,10 +137,8 @@ bool Sabrek::Initialize()
     Collect(bAll, Const1.Initialize());
     // The block path's branch signal runs between a limiter and its response through Scratch. A
     // NaN passes the common response's sums before it reaches the branches' delay lines.
-    m_BlockPath.Initialize({&T5, &T1, &T2, &T3, &T4},
-                           GeneratedNetwork::NaNFlushLength<Kolvane::TimeResponseFIR>(
-                               {&T1, &T2, &T3, &T4}, static_cast<size_t>(T5.m_iNumberTaps)),
-                           true);
+    const size_t iFlush = GeneratedNetwork::NaNFlushLength({&T1, &T2, &T3, &T4}, static_cast<size_t>(T5.m_iNumberTaps));
+    m_BlockPath.Initialize({&T5, &T1, &T2, &T3, &T4}, iFlush, true);
     return bAll;
 }
 
