@@ -117,6 +117,16 @@ size_t s_Span(const std::vector<double>& vImpulse)
 
 size_t s_Bits(size_t iSamples, size_t iSamplesPerBit) { return (iSamples + iSamplesPerBit - 1) / iSamplesPerBit; }
 
+// f(model, setting, interval, impulse response) for both models, every setting, every interval.
+template <class F>
+void s_ForEachImpulse(const Model* pModels, F f)
+{
+    for (int m = 0; m < 2; ++m)
+        for (int iSetting = 0; iSetting < 4; ++iSetting)
+            for (double dInterval : kIntervals)
+                f(pModels[m], iSetting, dInterval, s_Impulse(pModels[m], iSetting, dInterval));
+}
+
 // Settled output for an input held at dLevel from sample 0 (the last of 3 ns of samples).
 double s_Settled(const Model& model, int iSetting, double dInterval, double dLevel)
 {
@@ -184,38 +194,33 @@ void s_Delay(const Model* pModels)
                 kBitTime, kSmall);
     std::printf("   %-11s %-5s %9s | %5s %8s | %5s %8s | %8s %8s | %5s %8s %5s\n", "model", "set", "interval", "peak",
                 "ps", "pulse", "ps", "step 50%", "ps", "span", "ps", "bits");
-    for (int m = 0; m < 2; ++m) {
-        const Model& model = pModels[m];
-        for (int iSetting = 0; iSetting < 4; ++iSetting)
-            for (double dInterval : kIntervals) {
-                const std::vector<double> vImpulse = s_Impulse(model, iSetting, dInterval);
-                size_t iPeak = 0;
-                for (size_t k = 0; k < vImpulse.size(); ++k)
-                    if (vImpulse[k] > vImpulse[iPeak])
-                        iPeak = k;
-                const size_t iSpan = s_Span(vImpulse);
-                const size_t iSamplesPerBit = s_Samples(kBitTime, dInterval);
-                std::vector<double> vPulse(vImpulse.size(), 0.0);
-                std::fill(vPulse.begin(), vPulse.begin() + static_cast<long>(iSamplesPerBit), kSmall);
-                vPulse = s_Linear(model.library, s_Parameters(model, iSetting), dInterval, vPulse);
-                size_t iPulsePeak = 0;
-                for (size_t k = 0; k < vPulse.size(); ++k)
-                    if (vPulse[k] > vPulse[iPulsePeak])
-                        iPulsePeak = k;
-                std::vector<double> vStep = s_Linear(model.library, s_Parameters(model, iSetting), dInterval,
-                                                     std::vector<double>(vImpulse.size(), kSmall));
-                const double dHalf = 0.5 * vStep.back();
-                double dCross = -1.0;
-                for (size_t k = 1; k < vStep.size() && dCross < 0.0; ++k)
-                    if (vStep[k - 1] < dHalf && vStep[k] >= dHalf)
-                        dCross = static_cast<double>(k - 1) + (dHalf - vStep[k - 1]) / (vStep[k] - vStep[k - 1]);
-                std::printf("   %-11s %s %-3d %9.4g | %5zu %8.1f | %5zu %8.1f | %8.2f %8.1f | %5zu %8.1f %5zu\n",
-                            model.pszName, model.pszParameter, iSetting, dInterval, iPeak, iPeak * dInterval * 1e12,
-                            iPulsePeak, iPulsePeak * dInterval * 1e12, dCross,
-                            dCross * dInterval * 1e12, iSpan, iSpan * dInterval * 1e12,
-                            s_Bits(iSpan, iSamplesPerBit));
-            }
-    }
+    s_ForEachImpulse(pModels, [&](const Model& model, int iSetting, double dInterval,
+                                  const std::vector<double>& vImpulse) {
+        size_t iPeak = 0;
+        for (size_t k = 0; k < vImpulse.size(); ++k)
+            if (vImpulse[k] > vImpulse[iPeak])
+                iPeak = k;
+        const size_t iSpan = s_Span(vImpulse);
+        const size_t iSamplesPerBit = s_Samples(kBitTime, dInterval);
+        std::vector<double> vPulse(vImpulse.size(), 0.0);
+        std::fill(vPulse.begin(), vPulse.begin() + static_cast<long>(iSamplesPerBit), kSmall);
+        vPulse = s_Linear(model.library, s_Parameters(model, iSetting), dInterval, vPulse);
+        size_t iPulsePeak = 0;
+        for (size_t k = 0; k < vPulse.size(); ++k)
+            if (vPulse[k] > vPulse[iPulsePeak])
+                iPulsePeak = k;
+        std::vector<double> vStep = s_Linear(model.library, s_Parameters(model, iSetting), dInterval,
+                                             std::vector<double>(vImpulse.size(), kSmall));
+        const double dHalf = 0.5 * vStep.back();
+        double dCross = -1.0;
+        for (size_t k = 1; k < vStep.size() && dCross < 0.0; ++k)
+            if (vStep[k - 1] < dHalf && vStep[k] >= dHalf)
+                dCross = static_cast<double>(k - 1) + (dHalf - vStep[k - 1]) / (vStep[k] - vStep[k - 1]);
+        std::printf("   %-11s %s %-3d %9.4g | %5zu %8.1f | %5zu %8.1f | %8.2f %8.1f | %5zu %8.1f %5zu\n",
+                    model.pszName, model.pszParameter, iSetting, dInterval, iPeak, iPeak * dInterval * 1e12,
+                    iPulsePeak, iPulsePeak * dInterval * 1e12, dCross, dCross * dInterval * 1e12, iSpan,
+                    iSpan * dInterval * 1e12, s_Bits(iSpan, iSamplesPerBit));
+    });
     std::printf("   Largest span over the settings at each data rate, 32 samples per bit:\n");
     for (double dRate : kRates) {
         const double dBitTime = 1e-9 / dRate, dInterval = dBitTime / 32;
@@ -255,39 +260,32 @@ void s_Responses(const Model* pModels)
     for (double dRate : kRates)
         std::printf(" %5.1f GHz", dRate / 2);
     std::printf("\n");
-    for (int m = 0; m < 2; ++m) {
-        const Model& model = pModels[m];
-        for (int iSetting = 0; iSetting < 4; ++iSetting)
-            for (double dInterval : kIntervals) {
-                const std::vector<double> vImpulse = s_Impulse(model, iSetting, dInterval);
-                double dDc = 0.0;
-                for (double d : vImpulse)
-                    dDc += d;
-                double dPeakFrequency = 0.0, dPeak = std::fabs(dDc);
-                for (double f = 1e7; f <= 1e11; f += 1e7) {
-                    const double dGain = s_Magnitude(vImpulse, dInterval, f);
-                    if (dGain > dPeak) {
-                        dPeak = dGain;
-                        dPeakFrequency = f;
-                    }
+    s_ForEachImpulse(pModels, [&](const Model& model, int iSetting, double dInterval,
+                                  const std::vector<double>& vImpulse) {
+        double dDc = 0.0;
+        for (double d : vImpulse)
+            dDc += d;
+        double dPeakFrequency = 0.0, dPeak = std::fabs(dDc);
+        const auto search = [&](double dFrom, double dTo, double dStep) {
+            for (double f = dFrom; f <= dTo; f += dStep) {
+                const double dGain = s_Magnitude(vImpulse, dInterval, f);
+                if (dGain > dPeak) {
+                    dPeak = dGain;
+                    dPeakFrequency = f;
                 }
-                const double dCoarse = dPeakFrequency;
-                for (double f = std::max(0.0, dCoarse - 1e7); f <= dCoarse + 1e7; f += 1e5) {
-                    const double dGain = s_Magnitude(vImpulse, dInterval, f);
-                    if (dGain > dPeak) {
-                        dPeak = dGain;
-                        dPeakFrequency = f;
-                    }
-                }
-                const double dHeld = s_Settled(model, iSetting, dInterval, 1e-4) / 1e-4;
-                std::printf("   %-11s %s %-3d %9.4g | %9.4f %9.4f %8.2f | %8.2f %9.3f %8.2f |", model.pszName,
-                            model.pszParameter, iSetting, dInterval, dDc, dHeld, s_Db(std::fabs(dDc)), s_Db(dPeak),
-                            dPeakFrequency * 1e-9, s_Db(dPeak) - s_Db(std::fabs(dDc)));
-                for (double dRate : kRates)
-                    std::printf(" %9.2f", s_Db(s_Magnitude(vImpulse, dInterval, dRate * 0.5e9)));
-                std::printf("\n");
             }
-    }
+        };
+        search(1e7, 1e11, 1e7);
+        const double dCoarse = dPeakFrequency;
+        search(std::max(0.0, dCoarse - 1e7), dCoarse + 1e7, 1e5);
+        const double dHeld = s_Settled(model, iSetting, dInterval, 1e-4) / 1e-4;
+        std::printf("   %-11s %s %-3d %9.4g | %9.4f %9.4f %8.2f | %8.2f %9.3f %8.2f |", model.pszName,
+                    model.pszParameter, iSetting, dInterval, dDc, dHeld, s_Db(std::fabs(dDc)), s_Db(dPeak),
+                    dPeakFrequency * 1e-9, s_Db(dPeak) - s_Db(std::fabs(dDc)));
+        for (double dRate : kRates)
+            std::printf(" %9.2f", s_Db(s_Magnitude(vImpulse, dInterval, dRate * 0.5e9)));
+        std::printf("\n");
+    });
 }
 
 // Runs f with standard error sent to /dev/null: a failing model writes lines there on every call.
