@@ -38,6 +38,10 @@ const BenchmarkCase kCases[] = {
      "usage: GetWaveBench [RECEIVER TRANSMITTER [RECEIVER_PER_SAMPLE TRANSMITTER_PER_SAMPLE]]\n"},
     {"GetWaveLibraryMissing", {GETWAVEBENCH_PROGRAM, kNoLibrary, SABREK_LIBRARY},
      "/nonexistent/libNothing.so: cannot open shared object file: No such file or directory\n"},
+    {"ModelFiguresOneLibrary", {MODELFIGURESBENCH_PROGRAM, ONDRAVA_LIBRARY},
+     "usage: ModelFiguresBench [RECEIVER TRANSMITTER]\n"},
+    {"ModelFiguresLibraryMissing", {MODELFIGURESBENCH_PROGRAM, ONDRAVA_LIBRARY, kNoLibrary},
+     "/nonexistent/libNothing.so: cannot open shared object file: No such file or directory\n"},
 };
 
 class BenchmarkInput : public ::testing::TestWithParam<BenchmarkCase> {};
