@@ -36,17 +36,19 @@ typedef struct {
     long iBlock;
     double dAmplitude;
     const char* pszOut;
+    int bQuiet;
 } HostOptions;
 
 static void s_Usage(void)
 {
     printf("usage: ami_host LIBRARY [--params TEXT] [--bit-time S] [--sample-interval S]\n"
            "                [--wave step|impulse|prbs7|file:PATH] [--bits N] [--samples N]\n"
-           "                [--block N] [--amplitude A] [--out PATH]\n"
+           "                [--block N] [--amplitude A] [--out PATH] [--quiet]\n"
            "       ami_host --help\n"
            "Loads the IBIS-AMI model LIBRARY, calls AMI_Init with TEXT, streams the waveform through\n"
            "AMI_GetWave in blocks and calls AMI_Close. Standard output shows AMI_Init's result and\n"
            "message text, one line per AMI_GetWave call (result, samples, clock_times[0]), the\n"
+           "message text again after the calls, failed or not, if AMI_Init handed one out, the\n"
            "output's sample count, min, max, mean and rms in volts, and AMI_Close's result.\n"
            "\n"
            "options (default in brackets):\n"
@@ -64,13 +66,17 @@ static void s_Usage(void)
            "  --block N               samples per AMI_GetWave call, 1 to %ld [1024]\n"
            "  --amplitude A           prbs7 amplitude in volts, a finite number [0.5]\n"
            "  --out PATH              write the output waveform to PATH [not written]\n"
+           "  --quiet                 one line for all AMI_GetWave calls instead of one per call:\n"
+           "                          \"AMI_GetWave: 1 (N calls)\" when each returned 1, else the\n"
+           "                          line of the call that failed [one line per call]\n"
            "Samples per bit is bit time / sample interval rounded to a whole number, as the models\n"
            "compute it. --bits, --samples and --amplitude apply to generated waveforms only.\n"
            "\n"
            "waveform files: one sample a line, in volts, sample k at k x sample interval; a number\n"
            "  as C's strtod reads it in the C locale whatever the host's locale (0.5, -5e-1, 0x1p-1,\n"
            "  inf, nan). Blank lines, lines starting with #, a # comment after the number and blanks\n"
-           "  around it are allowed. Any other line stops the host before a model is loaded, with\n"
+           "  around it are allowed, and so is a UTF-8 byte-order mark at the start of the file.\n"
+           "  Any other line stops the host before a model is loaded, with\n"
            "  \"FILE:LINE: not a number: TEXT\" on standard error (\"FILE:LINE: out of range: TEXT\"\n"
            "  beyond +-1.8e308). The --out file has the same format, one sample a line written with\n"
            "  %%.17g, so it reads back bit for bit and a transmitter's output can be fed to a\n"
@@ -137,6 +143,19 @@ static int s_ReadWaveKind(const char* pszValue)
     return 0;
 }
 
+/* The options that take a value; what is not here and not a flag is unknown wherever it stands. */
+static const char* const s_apszValueOptions[] = {"--params", "--bit-time", "--sample-interval", "--wave", "--bits",
+                                                 "--samples", "--block", "--amplitude", "--out"};
+
+static int s_TakesValue(const char* pszName)
+{
+    size_t i;
+    for (i = 0; i < sizeof s_apszValueOptions / sizeof s_apszValueOptions[0]; ++i)
+        if (strcmp(pszName, s_apszValueOptions[i]) == 0)
+            return 1;
+    return 0;
+}
+
 /* Returns 1 to run, 0 after --help, -1 after a usage error (reported). */
 static int s_ParseOptions(int argc, char** argv, HostOptions* pOptions)
 {
@@ -156,6 +175,14 @@ static int s_ParseOptions(int argc, char** argv, HostOptions* pOptions)
             }
             pOptions->pszLibrary = pszName;
             continue;
+        }
+        if (strcmp(pszName, "--quiet") == 0) {
+            pOptions->bQuiet = 1;
+            continue;
+        }
+        if (!s_TakesValue(pszName)) {
+            fprintf(stderr, "ami_host: unknown option %s\n", pszName);
+            return -1;
         }
         if (i + 1 >= argc) {
             fprintf(stderr, "ami_host: %s needs a value\n", pszName);
@@ -183,10 +210,6 @@ static int s_ParseOptions(int argc, char** argv, HostOptions* pOptions)
             bOk = s_ReadReal(pszName, pszValue, 0, &pOptions->dAmplitude);
         else if (strcmp(pszName, "--out") == 0)
             pOptions->pszOut = pszValue;
-        else {
-            fprintf(stderr, "ami_host: unknown option %s\n", pszName);
-            return -1;
-        }
         if (!bOk)
             return -1;
     }
@@ -233,6 +256,9 @@ static NumberResult s_ReadLine(char* pszLine, double* pd)
     return result;
 }
 
+/* Editors on Windows often start a UTF-8 text with one. */
+static const char s_szByteOrderMark[] = "\xEF\xBB\xBF";
+
 static double* s_ReadWaveFile(const char* pszPath, long* piSamples)
 {
     FILE* pFile = fopen(pszPath, "r");
@@ -247,15 +273,18 @@ static double* s_ReadWaveFile(const char* pszPath, long* piSamples)
         return NULL;
     }
     while ((iLength = getline(&pszLine, &iLineCapacity, pFile)) >= 0) {
+        const size_t iMark = iLine == 0 && strncmp(pszLine, s_szByteOrderMark, 3) == 0 ? 3 : 0;
+        char* const pszStart = pszLine + iMark;
         double d = 0.0;
         /* A NUL inside the line would hide the rest of it from the number reader. */
-        const NumberResult result = (size_t)iLength == strlen(pszLine) ? s_ReadLine(pszLine, &d) : kNotANumber;
+        const NumberResult result =
+            (size_t)iLength - iMark == strlen(pszStart) ? s_ReadLine(pszStart, &d) : kNotANumber;
         ++iLine;
         if (result == kNumberBlank)
             continue;
         if (result != kNumberOk) {
-            const char* pszEnd = pszLine + strlen(pszLine);
-            const char* pszText = s_Trim(pszLine, &pszEnd);
+            const char* pszEnd = pszStart + strlen(pszStart);
+            const char* pszText = s_Trim(pszStart, &pszEnd);
             fprintf(stderr, "%s:%ld: %s: %.*s\n", pszPath, iLine,
                     result == kNotANumber ? "not a number" : "out of range", (int)(pszEnd - pszText), pszText);
             bOk = 0;
@@ -275,7 +304,7 @@ static double* s_ReadWaveFile(const char* pszPath, long* piSamples)
         pdWave[iCount++] = d;
     }
     if (bOk && ferror(pFile)) {
-        fprintf(stderr, "ami_host: cannot read %s\n", pszPath);
+        fprintf(stderr, "ami_host: cannot read %s: %s\n", pszPath, strerror(errno));
         bOk = 0;
     }
     if (bOk && iCount == 0) {
@@ -371,8 +400,10 @@ static int s_WriteWave(FILE* pFile, const char* pszPath, const double* pdWave, l
     return bOk;
 }
 
-/* Streams the whole waveform; stops at the first failed call, whose model state is spent. */
-static int s_StreamWave(AmiGetWaveFn pfnGetWave, void* pHandle, double* pdWave, long iSamples, long iBlock)
+/* Streams the whole waveform; stops at the first failed call, whose model state is spent. Quiet,
+ * only a failed call gets its line, and a run without one gets a single line for all calls. */
+static int s_StreamWave(AmiGetWaveFn pfnGetWave, void* pHandle, double* pdWave, long iSamples, long iBlock,
+                        int bQuiet)
 {
     const long iClockTimes = (iBlock < iSamples ? iBlock : iSamples) + 1;
     double* pdClockTimes = (double*)calloc((size_t)iClockTimes, sizeof(double));
@@ -385,21 +416,25 @@ static int s_StreamWave(AmiGetWaveFn pfnGetWave, void* pHandle, double* pdWave, 
     for (iStart = 0; iStart < iSamples && bOk; iStart += iBlock) {
         const long iCount = iSamples - iStart < iBlock ? iSamples - iStart : iBlock;
         const long iResult = pfnGetWave(pdWave + iStart, iCount, pdClockTimes, NULL, pHandle);
-        printf("AMI_GetWave %ld: %ld (%ld samples, clock_times[0] %g)\n", ++iCall, iResult, iCount,
-               pdClockTimes[0]);
+        ++iCall;
+        if (!bQuiet || iResult != 1)
+            printf("AMI_GetWave %ld: %ld (%ld samples, clock_times[0] %g)\n", iCall, iResult, iCount,
+                   pdClockTimes[0]);
         if (iResult != 1) {
             fprintf(stderr, "ami_host: AMI_GetWave call %ld returned %ld; no further samples sent\n", iCall,
                     iResult);
             bOk = 0;
         }
     }
+    if (bQuiet && bOk)
+        printf("AMI_GetWave: 1 (%ld call%s)\n", iCall, iCall == 1 ? "" : "s");
     free(pdClockTimes);
     return bOk;
 }
 
 int main(int argc, char** argv)
 {
-    HostOptions options = {NULL, "", 1e-10, 1e-12, "prbs7", 127, 0, 1024, 0.5, NULL};
+    HostOptions options = {NULL, "", 1e-10, 1e-12, "prbs7", 127, 0, 1024, 0.5, NULL, 0};
     /* Numbers are read and written in the C locale even if the model changes the process's. */
     locale_t cLocale = newlocale(LC_ALL_MASK, "C", (locale_t)0);
     void* pLibrary = NULL;
@@ -463,12 +498,14 @@ int main(int argc, char** argv)
     if (iResult != 1) {
         fprintf(stderr, "ami_host: AMI_Init returned %ld; AMI_GetWave not called\n", iResult);
         iStatus = kExitModelFailure;
-    } else if (!s_StreamWave(pfnGetWave, pHandle, pdWave, iSamples, options.iBlock)) {
-        iStatus = kExitModelFailure;
-    }
-    if (iStatus == kExitSuccess) {
+    } else {
+        if (!s_StreamWave(pfnGetWave, pHandle, pdWave, iSamples, options.iBlock, options.bQuiet))
+            iStatus = kExitModelFailure;
+        /* A failed call appends its sentence to the text AMI_Init handed out, if it handed one out. */
         if (pszMessage)
             printf("message after AMI_GetWave: %s\n", pszMessage);
+    }
+    if (iStatus == kExitSuccess) {
         s_PrintSummary(pdWave, iSamples);
         if (pOut && !s_WriteWave(pOut, options.pszOut, pdWave, iSamples))
             iStatus = kExitBadInput;

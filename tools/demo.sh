@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the model libraries and drives them with the plain C host: each model alone on a PRBS-7
-# stimulus, then the link (the transmitter's output file into the receiver), then a step through
-# every EQ and PE setting; draws the link's eye and the step responses where matplotlib is present.
+# stimulus, then the link (the transmitter's output file into the receiver), then a 1 V and a 1 mV
+# step through every EQ and PE setting; prints the link's eye height and width, and draws the eye
+# and the step responses where matplotlib is present.
 # tools/demo.sh [BUILD_DIR [OUTPUT_DIR]]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,6 +26,7 @@ samples_per_bit=32
 bits=508
 amplitude=0.5
 step_samples=400
+small_step=0.001  # 1 mV, the small-signal step
 receiver_parameters="(Ondrava (EQ 3))"
 transmitter_parameters="(Sabrek (PE 3) (gain_adjust 1.0))"
 written=()
@@ -58,16 +60,33 @@ run "$transmitter" "$transmitter_parameters" "$stimulus" "$out/transmitter.txt" 
 run "$receiver" "$receiver_parameters" "$out/transmitter.txt" "$out/link.txt" \
   "link: transmitter output into the receiver"
 
-# A 1 V step from rest at t = 0, 1.25 ns long: the built-in responses span 1 ns, so each has settled.
-echo "== step responses: 1 V step, $step_samples samples, every setting (host output not shown)"
+# The eye as its diagram shows it: the widest stretch of the bit that no trace crosses the mean in.
+skip_bits=16
+read -r eye_centre eye_height eye_width < <(awk -v per_bit="$samples_per_bit" -v skip_bits="$skip_bits" \
+  -f "$root/tools/eye_metrics.awk" "$out/link.txt")
+eye_note=$(awk -v height="$eye_height" -v width="$eye_width" -v interval="$sample_interval" \
+  -v per_bit="$samples_per_bit" 'BEGIN {
+    printf "eye height %.1f mV, width %.1f ps (%.2f UI)", height * 1e3, width * interval * 1e12, width / per_bit
+  }')
+echo "== link: $eye_note, from the traces after the first $skip_bits bits folded on the bit, threshold at their mean"
+
+# Steps from rest at t = 0, 1.25 ns long: the built-in responses span 1 ns, so each has settled.
+# 1 V drives the models into their output limits; 1 mV stays below them, so that the response
+# divided by the step shows the equalisation itself.
+small_stimulus=$out/step_1mV.txt
+printf "$small_step\n%.0s" $(seq "$step_samples") >"$small_stimulus"
+written+=("$small_stimulus  (1 mV step, $step_samples samples)")
+echo "== step responses: 1 V and 1 mV steps, $step_samples samples, every setting (host output not shown)"
 for setting in 0 1 2 3; do
   for entry in "$receiver|(Ondrava (EQ $setting))|ondrava_eq$setting" \
                "$transmitter|(Sabrek (PE $setting) (gain_adjust 1.0))|sabrek_pe$setting"; do
     IFS='|' read -r library parameters name <<<"$entry"
-    file=$out/step_$name.txt
-    "$host" "$library" --params "$parameters" --bit-time "$bit_time" --sample-interval "$sample_interval" \
-      --wave step --samples "$step_samples" --out "$file" >/dev/null
-    written+=("$file  (step response, $parameters)")
+    for step in "step|step_$name|1 V" "file:$small_stimulus|step_1mV_$name|1 mV"; do
+      IFS='|' read -r wave file height <<<"$step"
+      "$host" "$library" --params "$parameters" --bit-time "$bit_time" --sample-interval "$sample_interval" \
+        --wave "$wave" --samples "$step_samples" --out "$out/$file.txt" --quiet >/dev/null
+      written+=("$out/$file.txt  ($height step response, $parameters)")
+    done
   done
 done
 
@@ -81,21 +100,30 @@ for candidate in python3 /usr/bin/python3; do
 done
 draw() {
   "$python" "$root/tools/plot_demo.py" eye --bit-time "$bit_time" --sample-interval "$sample_interval" \
-    --skip-bits 16 --title "Link eye: $receiver_parameters after $transmitter_parameters, PRBS-7 at 10 Gb/s" \
+    --centre "$eye_centre" --skip-bits "$skip_bits" --note "$eye_note" \
+    --title "Link eye: $receiver_parameters after $transmitter_parameters, PRBS-7 at 10 Gb/s" \
     "$out/link.txt" "$out/eye_link.png" &&
   "$python" "$root/tools/plot_demo.py" steps --sample-interval "$sample_interval" \
     --title "Ondrava step responses (1 V step at t = 0; the flat tops are the output limits)" \
     --label-prefix "EQ " "$out/ondrava_steps.png" "$out"/step_ondrava_eq{0,1,2,3}.txt &&
   "$python" "$root/tools/plot_demo.py" steps --sample-interval "$sample_interval" \
     --title "Sabrek step responses (1 V step at t = 0, gain_adjust 1.0)" \
-    --label-prefix "PE " "$out/sabrek_steps.png" "$out"/step_sabrek_pe{0,1,2,3}.txt
+    --label-prefix "PE " "$out/sabrek_steps.png" "$out"/step_sabrek_pe{0,1,2,3}.txt &&
+  "$python" "$root/tools/plot_demo.py" steps --sample-interval "$sample_interval" --per-step "$small_step" \
+    --title "Ondrava small-signal step responses (1 mV step at t = 0, output divided by the step)" \
+    --label-prefix "EQ " "$out/ondrava_steps_1mV.png" "$out"/step_1mV_ondrava_eq{0,1,2,3}.txt &&
+  "$python" "$root/tools/plot_demo.py" steps --sample-interval "$sample_interval" --per-step "$small_step" \
+    --title "Sabrek small-signal step responses (1 mV step at t = 0, gain_adjust 1.0, output divided by the step)" \
+    --label-prefix "PE " "$out/sabrek_steps_1mV.png" "$out"/step_1mV_sabrek_pe{0,1,2,3}.txt
 }
 if [ -z "$python" ]; then
   echo "== no python3 with matplotlib (Debian: apt-get install python3-matplotlib); no pictures drawn"
 elif echo "== drawing with $python" && draw; then
   written+=("$out/eye_link.png  (eye diagram of the link output)")
-  written+=("$out/ondrava_steps.png  (step responses, EQ 0 to 3)")
-  written+=("$out/sabrek_steps.png  (step responses, PE 0 to 3)")
+  written+=("$out/ondrava_steps.png  (1 V step responses, EQ 0 to 3)")
+  written+=("$out/sabrek_steps.png  (1 V step responses, PE 0 to 3)")
+  written+=("$out/ondrava_steps_1mV.png  (1 mV step responses over the step, EQ 0 to 3)")
+  written+=("$out/sabrek_steps_1mV.png  (1 mV step responses over the step, PE 0 to 3)")
 else
   echo "== drawing with $python failed; the waveform files are complete"
 fi

@@ -1,6 +1,7 @@
-// ami_host driving a model: exit codes of failing models and libraries, and the waveform files
-// of good runs compared with the same libraries driven in process.
+// ami_host driving a model: exit codes and lines of failing models and libraries, what --quiet
+// leaves out, and the waveform files of good runs compared with the same libraries driven in process.
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,14 @@ const FailureCase kFailures[] = {
     {"CloseFails", TRIALMODEL_LIBRARY, "gain=1 fail_finalize", {}, 3, {"AMI_GetWave 1: 1", "AMI_Close: 0\n"}, {},
      "ami_host: AMI_Close returned 0\n"},
     {"TransmitterSettingOutOfRange", SABREK_LIBRARY, "(Sabrek (PE 4) (gain_adjust 1))", {"--block", "64"}, 3,
-     {"AMI_Init: 1\n", "AMI_GetWave 1: 0 (64 samples", "AMI_Close: 1\n"}, {"AMI_GetWave 2"},
-     "ami_host: AMI_GetWave call 1 returned 0; no further samples sent\n"},
+     {"AMI_Init: 1\n", "message: (none)\n", "AMI_GetWave 1: 0 (64 samples", "AMI_Close: 1\n"},
+     {"AMI_GetWave 2", "message after"}, "ami_host: AMI_GetWave call 1 returned 0; no further samples sent\n"},
+    // A parameter warning makes AMI_Init hand out the text, to which the failed call appends.
+    {"TransmitterSettingOutOfRangeWithMessage", SABREK_LIBRARY, "(Sabrek (PE 7))", {"--block", "64"}, 3,
+     {"AMI_GetWave 1: 0 (64 samples, clock_times[0] -1)\nmessage after AMI_GetWave: The IBIS-AMI model, Sabrek, "
+      "is unable to initialize the parameter gain_adjust from the AMI_Init arguments.  The model will use the "
+      "default setting. Error occurred in Sabrek::Run(). \nAMI_Close: 1\n"},
+     {"AMI_GetWave 2"}, "ami_host: AMI_GetWave call 1 returned 0; no further samples sent\n"},
     {"ReceiverSettingOutOfRange", ONDRAVA_LIBRARY, "(Ondrava (EQ -1))", {"--block", "64"}, 3,
      {"AMI_Init: 1\n", "AMI_GetWave 1: 0 (64 samples", "AMI_Close: 1\n"}, {"AMI_GetWave 2"},
      "ami_host: AMI_GetWave call 1 returned 0; no further samples sent\n"},
@@ -85,6 +92,57 @@ TEST_P(AmiHostFailure, ExitCodeAndNoOutputFile)
 
 INSTANTIATE_TEST_SUITE_P(All, AmiHostFailure, ::testing::ValuesIn(kFailures),
                          [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+struct QuietCase {
+    const char* name;
+    const char* pszLibrary;
+    const char* pszParameters;
+    std::vector<std::string> vArgs;
+    int iExit;
+    const char* pszGetWaveLine;  // what stands for all the per-call lines
+};
+
+void PrintTo(const QuietCase& c, std::ostream* pStream) { *pStream << c.name; }
+
+// 200 samples: two bits of 100.
+const QuietCase kQuietRuns[] = {
+    {"EveryCallReturns1", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", {"--block", "64"}, 0, "AMI_GetWave: 1 (4 calls)\n"},
+    {"OneCall", SABREK_LIBRARY, "(Sabrek (PE 1))", {"--block", "1000"}, 0, "AMI_GetWave: 1 (1 call)\n"},
+    {"LaterCallFails", TRIALMODEL_LIBRARY, "fail_run_from=100", {"--block", "64"}, 3,
+     "AMI_GetWave 2: 0 (64 samples, clock_times[0] -1)\n"},
+};
+
+class AmiHostQuiet : public ::testing::TestWithParam<QuietCase> {};
+
+TEST_P(AmiHostQuiet, OnlyThePerCallLinesGo)
+{
+    const QuietCase& c = GetParam();
+    ScratchFolder folder;
+    std::vector<std::string> vArgs = {AMI_HOST_PROGRAM, c.pszLibrary, "--params", c.pszParameters, "--bits", "2"};
+    vArgs.insert(vArgs.end(), c.vArgs.begin(), c.vArgs.end());
+    const ProcessResult full = RunProcess(folder, vArgs);
+    vArgs.push_back("--quiet");
+    const ProcessResult quiet = RunProcess(folder, vArgs);
+
+    std::string strExpected;
+    std::istringstream lines(full.strOut);
+    bool bReplaced = false;
+    for (std::string strLine; std::getline(lines, strLine);) {
+        if (strLine.rfind("AMI_GetWave ", 0) != 0)
+            strExpected += strLine + "\n";
+        else if (!bReplaced) {
+            strExpected += c.pszGetWaveLine;
+            bReplaced = true;
+        }
+    }
+    EXPECT_EQ(full.iExit, c.iExit);
+    EXPECT_EQ(quiet.iExit, c.iExit);
+    EXPECT_EQ(quiet.strOut, strExpected);
+    EXPECT_EQ(quiet.strErr, full.strErr);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, AmiHostQuiet, ::testing::ValuesIn(kQuietRuns),
+                         [](const ::testing::TestParamInfo<QuietCase>& info) { return info.param.name; });
 
 // The same samples through the library loaded in this process, in one call.
 std::vector<double> InProcess(const char* pszLibrary, const char* pszParameters, std::vector<double> vWave)
@@ -205,6 +263,18 @@ TEST_P(AmiHostFiles, BlockSizeDoesNotChangeTheOutput)
 
 INSTANTIATE_TEST_SUITE_P(All, AmiHostFiles, ::testing::ValuesIn(kLibraries),
                          [](const ::testing::TestParamInfo<LibraryCase>& info) { return info.param.name; });
+
+TEST(AmiHostFileInput, ByteOrderMarkIsSkipped)
+{
+    // The stand-in model gives gain x[n] + 0.5 x[n - 1]: 0.5, 0.75.
+    ScratchFolder folder;
+    const std::string strIn = folder.Write("in.txt", "\xEF\xBB\xBF" "0.5\r\n0.5\r\n");
+    const std::string strOut = folder.Path("out.txt");
+    const ProcessResult result =
+        RunHost(folder, TRIALMODEL_LIBRARY, "gain=1", {"--wave", "file:" + strIn, "--out", strOut});
+    ASSERT_EQ(result.iExit, 0) << result.strErr;
+    EXPECT_EQ(ReadFile(strOut), "0.5\n0.75\n");
+}
 
 TEST(AmiHostChain, TransmitterFileFeedsTheReceiverAsInProcess)
 {
