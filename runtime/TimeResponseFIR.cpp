@@ -3,12 +3,12 @@
 
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <memory>
 #include <sstream>
 
 #include "DFErrorHandler.h"
 #include "Interpolators.h"
+#include "Quotient.h"
 
 namespace {
 
@@ -19,21 +19,6 @@ void s_Post(Kolvane::DFModel* pBlock, const Pieces&... pieces)
     std::stringstream ss;
     (ss << ... << pieces);
     Kolvane::DFErrorHandler::PostError(pBlock, ss.str().c_str());
-}
-
-// tap / rate for a positive rate, except that a quotient that would overflow is given as the
-// infinity it rounds to without dividing, so that a host's overflow trap stays quiet. Below
-// 1 Hz the rate is scaled into [1, 2) by a power of two, which leaves the significand of the
-// quotient as it is; its exponent then tells whether the plain quotient overflows.
-double s_TapOverRate(double dTap, double dRate)
-{
-    if (!std::isless(dRate, 1.0) || dTap == 0.0 || !std::isfinite(dTap))
-        return dTap / dRate;
-    const int iShift = -std::ilogb(dRate);
-    const double dScaled = dTap / std::scalbn(dRate, iShift);
-    if (dScaled != 0.0 && std::ilogb(dScaled) + iShift >= std::numeric_limits<double>::max_exponent)
-        return std::copysign(HUGE_VAL, dTap);
-    return dTap / dRate;
 }
 
 }  // namespace
@@ -147,8 +132,9 @@ bool Kolvane::TimeResponseFIR::Setup()
             }
             pdTaps[j] = dTap;
         }
+        // A tap that would overflow is refused below, so the division must not trap on it.
         for (int j = 0; j < N; ++j)
-            pdTaps[j] = s_TapOverRate(pdTaps[j], SR);
+            pdTaps[j] = QuotientWithoutOverflow(pdTaps[j], SR);
 
         // A rate so low that a tap overflows would make every output infinite: no result.
         for (int j = 0; bOk && j < N; ++j)

@@ -10,13 +10,15 @@
 #include "Gain.h"
 #include "Limit.h"
 #include "Mux.h"
+#include "Quotient.h"
 #include "TimeResponseFIR.h"
 
 namespace GeneratedNetwork {
 
 // Samples per bit over the bit time, as the division gives it, but without dividing a number by
-// zero, which a host's floating-point traps would turn into SIGFPE: 0 / 0 is the processor's
-// default NaN, any other number over zero is infinite with the quotient's sign.
+// zero or overflowing, which a host's floating-point traps would turn into SIGFPE: 0 / 0 is the
+// processor's default NaN, any other number over zero is infinite with the quotient's sign, and
+// so is a quotient too large for a double (a tiny bit time).
 inline double SampleRate(double dSamplesPerBit, double dBitTime)
 {
     if (dBitTime == 0.0 && std::isfinite(dSamplesPerBit)) {
@@ -24,7 +26,7 @@ inline double SampleRate(double dSamplesPerBit, double dBitTime)
             return -std::numeric_limits<double>::quiet_NaN();
         return std::signbit(dSamplesPerBit) != std::signbit(dBitTime) ? -HUGE_VAL : HUGE_VAL;
     }
-    return dSamplesPerBit / dBitTime;
+    return Kolvane::QuotientWithoutOverflow(dSamplesPerBit, dBitTime);
 }
 
 // Safe on null and safe twice.

@@ -1,36 +1,82 @@
 /* A once that needs no thread library: the first caller runs the routine while later callers
-   yield until it is done. The control word starts at 0, as PTHREAD_ONCE_INIT does on glibc.
-   Plain C with GCC's atomic built-ins, so that both the C shim and C++ tests include it. */
+   sleep on the control word until it is done. The control word starts at 0, as
+   PTHREAD_ONCE_INIT does on glibc. Plain C with GCC's atomic built-ins, so that both the C shim
+   and C++ tests include it.
+
+   A run in progress is marked with the id of the process that runs it. A child forked while a
+   thread of its parent was inside the routine inherits that mark, but not the thread: the
+   child's first caller sees another process's id, takes the word over and runs the routine
+   itself, as glibc's pthread_once does through its fork generation. Process ids stay below
+   2^22, so the mark fits an int beside the state bit. */
 #ifndef AMI_SPINONCE_H
 #define AMI_SPINONCE_H
 
-#include <sched.h>
+#include <errno.h>
+#include <limits.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 enum { kSpinOnceNew = 0, kSpinOnceRunning = 1, kSpinOnceDone = 2 };
 
-/* A routine that unwinds (C++ exception, thread cancellation) leaves the word as it found it,
-   so that another caller may try again, as pthread_once promises. */
-static inline void s_SpinOnceResetUnfinished(int** ppiControl)
+/* The word of a run by this process. */
+static inline int s_SpinOnceRunningHere(void)
 {
-    int iRunning = kSpinOnceRunning;
-    __atomic_compare_exchange_n(*ppiControl, &iRunning, kSpinOnceNew, 0, __ATOMIC_RELEASE, __ATOMIC_RELAXED);
+    return (int)(((unsigned)syscall(SYS_getpid) << 2) | kSpinOnceRunning);
+}
+
+/* The futex calls may fail (EAGAIN, EINTR), and the routine's callers need not expect errno to
+   change under them. */
+static inline void s_SpinOnceFutex(int* piControl, int iOperation, int iValue)
+{
+    const int iSavedErrno = errno;
+    syscall(SYS_futex, piControl, iOperation, iValue, NULL, NULL, 0);
+    errno = iSavedErrno;
+}
+
+static inline void s_SpinOnceWakeAll(int* piControl)
+{
+    s_SpinOnceFutex(piControl, FUTEX_WAKE_PRIVATE, INT_MAX);
+}
+
+struct SpinOnceRun {
+    int* piControl;
+    int iRunning;
+};
+
+/* A routine that unwinds (C++ exception, thread cancellation) leaves the word as it found it,
+   so that a waiter may try again, as pthread_once promises. */
+static inline void s_SpinOnceResetUnfinished(struct SpinOnceRun* pRun)
+{
+    int iRunning = pRun->iRunning;
+    if (__atomic_compare_exchange_n(pRun->piControl, &iRunning, kSpinOnceNew, 0, __ATOMIC_RELEASE,
+                                    __ATOMIC_RELAXED))
+        s_SpinOnceWakeAll(pRun->piControl);
 }
 
 static inline int SpinOnce(int* piControl, void (*pfnRoutine)(void))
 {
     /* Acquire pairs with the release below: whatever the routine wrote is seen here. */
-    while (__atomic_load_n(piControl, __ATOMIC_ACQUIRE) != kSpinOnceDone) {
-        int iExpected = kSpinOnceNew;
-        if (__atomic_compare_exchange_n(piControl, &iExpected, kSpinOnceRunning, 0, __ATOMIC_ACQUIRE,
+    int iWord = __atomic_load_n(piControl, __ATOMIC_ACQUIRE);
+    if (iWord == kSpinOnceDone)
+        return 0;
+    const int iRunningHere = s_SpinOnceRunningHere();
+    for (; iWord != kSpinOnceDone; iWord = __atomic_load_n(piControl, __ATOMIC_ACQUIRE)) {
+        if (iWord == iRunningHere) {
+            /* Another thread of this process runs the routine; returns at once if the word no
+               longer holds its mark, so a wake between the load and the wait is not lost. */
+            s_SpinOnceFutex(piControl, FUTEX_WAIT_PRIVATE, iRunningHere);
+            continue;
+        }
+        /* New, or marked by a process whose threads this one does not have. */
+        if (__atomic_compare_exchange_n(piControl, &iWord, iRunningHere, 0, __ATOMIC_ACQUIRE,
                                         __ATOMIC_ACQUIRE)) {
-            int* piGuard __attribute__((cleanup(s_SpinOnceResetUnfinished))) = piControl;
+            struct SpinOnceRun run __attribute__((cleanup(s_SpinOnceResetUnfinished))) = {piControl, iRunningHere};
             pfnRoutine();
-            __atomic_store_n(piGuard, kSpinOnceDone, __ATOMIC_RELEASE);
+            __atomic_store_n(run.piControl, kSpinOnceDone, __ATOMIC_RELEASE);
+            s_SpinOnceWakeAll(run.piControl);
             return 0;
         }
-        /* Another thread runs the routine; it is short (the C++ runtime's locale set-up). */
-        if (iExpected == kSpinOnceRunning)
-            sched_yield();
     }
     return 0;
 }

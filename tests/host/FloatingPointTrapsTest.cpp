@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 struct TrapCase {
-    const char* name;
+    std::string name;
     const char* pszLibrary;
     const char* pszParameters;
     double dBitTime;
@@ -34,7 +35,7 @@ struct TrapCase {
 
 void PrintTo(const TrapCase& c, std::ostream* pStream) { *pStream << c.name; }
 
-const TrapCase kCases[] = {
+const TrapCase kNamedCases[] = {
     {"OndravaRegular", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", 1e-10, 1e-12},
     {"OndravaEachBranch0", ONDRAVA_LIBRARY, "(Ondrava (EQ 0))", 1e-10, 3.125e-12},
     {"OndravaEachBranch1", ONDRAVA_LIBRARY, "(Ondrava (EQ 1))", 1e-10, 3.125e-12},
@@ -75,6 +76,28 @@ const TrapCase kCases[] = {
     {"SabrekGainAdjustNan", SABREK_LIBRARY, "(Sabrek (PE 1) (gain_adjust nan))", 1e-10, 1e-12},
     {"SabrekAllNan", SABREK_LIBRARY, "(Sabrek (PE nan) (gain_adjust nan))", kNan, kNan},
 };
+
+// Every pairing of bit time and sample interval from the smallest subnormal to the largest
+// finite magnitudes, where the ratios and the sample rate overflow or round to subnormals.
+std::vector<TrapCase> AllCases()
+{
+    struct Timing {
+        double d;
+        const char* pszName;
+    };
+    const Timing kTimings[] = {{5e-324, "5em324"}, {1e-309, "1em309"}, {2.2e-308, "2_2em308"},
+                               {1e-300, "1em300"}, {1e-12, "1em12"},   {1e-10, "1em10"},
+                               {1e300, "1e300"},   {1.7e308, "1_7e308"}};
+    const TrapCase kModels[] = {{"Ondrava", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", 0.0, 0.0},
+                                {"Sabrek", SABREK_LIBRARY, "(Sabrek (PE 1))", 0.0, 0.0}};
+    std::vector<TrapCase> v(std::begin(kNamedCases), std::end(kNamedCases));
+    for (const TrapCase& model : kModels)
+        for (const Timing& bitTime : kTimings)
+            for (const Timing& interval : kTimings)
+                v.push_back({model.name + "BitTime" + bitTime.pszName + "Interval" + interval.pszName,
+                             model.pszLibrary, model.pszParameters, bitTime.d, interval.d});
+    return v;
+}
 
 // In the child: everything the host can see, written to standard output, which shares the
 // pipe with standard error so that the model's lines keep their place among the results.
@@ -186,7 +209,7 @@ TEST_P(FloatingPointTraps, NothingTrapsAndEveryResultStaysTheSame)
     EXPECT_EQ(trapping.strOutput, plain.strOutput);
 }
 
-INSTANTIATE_TEST_SUITE_P(HostileInputs, FloatingPointTraps, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(HostileInputs, FloatingPointTraps, ::testing::ValuesIn(AllCases()),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
