@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the model libraries and drives them with the plain C host: each model alone on a PRBS-7
 # stimulus, then the link (the transmitter's output file into the receiver), then a 1 V and a 1 mV
-# step through every EQ and PE setting; prints the link's eye height and width, and draws the eye
-# and the step responses where matplotlib is present.
+# step through every EQ and PE setting; prints the link's eye height and width against the
+# stimulus's bits (and that of the default settings' link), and draws the eye and the step
+# responses where matplotlib is present.
 # tools/demo.sh [BUILD_DIR [OUTPUT_DIR]]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,8 +28,11 @@ bits=508
 amplitude=0.5
 step_samples=400
 small_step=0.001  # 1 mV, the small-signal step
-receiver_parameters="(Ondrava (EQ 3))"
-transmitter_parameters="(Sabrek (PE 3) (gain_adjust 1.0))"
+# No channel sits between the models, so the link uses the pair of the 16 that opens its eye widest;
+# the defaults, PE 3 into EQ 3, over-equalise it and close it.
+receiver_parameters="(Ondrava (EQ 1))"
+transmitter_parameters="(Sabrek (PE 0) (gain_adjust 1.0))"
+link_settings="PE 0 into EQ 1"
 written=()
 
 # The same PRBS-7 as ami_host's own prbs7, written out so that the stimulus is a file one can read.
@@ -49,10 +53,13 @@ written+=("$stimulus  (stimulus)")
 echo "== stimulus: NRZ PRBS-7, $bits bits, +-$amplitude V, bit time $bit_time s (10 Gb/s)," \
   "sample interval $sample_interval s, $samples_per_bit samples per bit -> $stimulus"
 
+stream() {  # stream LIBRARY PARAMETERS INPUT OUTPUT [HOST_OPTION...]
+  "$host" "$1" --params "$2" --bit-time "$bit_time" --sample-interval "$sample_interval" \
+    --wave "file:$3" --block 4096 --out "$4" "${@:5}"
+}
 run() {  # run LIBRARY PARAMETERS INPUT OUTPUT WHAT
   echo "== $5: $(basename "$1") with $2, input $3"
-  "$host" "$1" --params "$2" --bit-time "$bit_time" --sample-interval "$sample_interval" \
-    --wave "file:$3" --block 4096 --out "$4"
+  stream "$1" "$2" "$3" "$4"
   written+=("$4  ($5)")
 }
 run "$receiver" "$receiver_parameters" "$stimulus" "$out/receiver_alone.txt" "receiver alone"
@@ -60,15 +67,29 @@ run "$transmitter" "$transmitter_parameters" "$stimulus" "$out/transmitter.txt" 
 run "$receiver" "$receiver_parameters" "$out/transmitter.txt" "$out/link.txt" \
   "link: transmitter output into the receiver"
 
-# The eye as its diagram shows it: the widest stretch of the bit that no trace crosses the mean in.
+# The eye against the stimulus's bits, after the first bits in which the responses fill up.
 skip_bits=16
-read -r eye_centre eye_height eye_width < <(awk -v per_bit="$samples_per_bit" -v skip_bits="$skip_bits" \
-  -f "$root/tools/eye_metrics.awk" "$out/link.txt")
-eye_note=$(awk -v height="$eye_height" -v width="$eye_width" -v interval="$sample_interval" \
-  -v per_bit="$samples_per_bit" 'BEGIN {
-    printf "eye height %.1f mV, width %.1f ps (%.2f UI)", height * 1e3, width * interval * 1e12, width / per_bit
-  }')
-echo "== link: $eye_note, from the traces after the first $skip_bits bits folded on the bit, threshold at their mean"
+eye() {  # eye WAVE: prints "CENTRE HEIGHT WIDTH DELAY WORST", see eye_metrics.awk
+  awk -v per_bit="$samples_per_bit" -v skip_bits="$skip_bits" -f "$root/tools/eye_metrics.awk" "$stimulus" "$1"
+}
+describe_eye() {  # describe_eye HEIGHT WIDTH WORST
+  awk -v height="$1" -v width="$2" -v worst="$3" -v interval="$sample_interval" -v per_bit="$samples_per_bit" 'BEGIN {
+    if (width > 0)
+      printf "eye height %.1f mV, width %.1f ps (%.2f UI)", height * 1e3, width * interval * 1e12, width / per_bit
+    else
+      printf "eye closed, no phase open: opening %.2f mV at worst, %.2f mV at best", worst * 1e3, height * 1e3
+  }'
+}
+read -r eye_centre eye_height eye_width eye_delay eye_worst < <(eye "$out/link.txt")
+eye_note=$(describe_eye "$eye_height" "$eye_width" "$eye_worst")
+echo "== link, no channel between the models, so $link_settings (of the 16 pairs, the one that opens" \
+  "its eye widest): $eye_note, height the largest opening and width the phases open, against the" \
+  "stimulus's bits $eye_delay samples back, after the first $skip_bits bits"
+stream "$transmitter" "(Sabrek (PE 3) (gain_adjust 1.0))" "$stimulus" "$out/transmitter_pe3.txt" --quiet >/dev/null
+stream "$receiver" "(Ondrava (EQ 3))" "$out/transmitter_pe3.txt" "$out/link_pe3_eq3.txt" --quiet >/dev/null
+written+=("$out/transmitter_pe3.txt  (transmitter alone, PE 3)" "$out/link_pe3_eq3.txt  (link, PE 3 into EQ 3)")
+read -r _ default_height default_width _ default_worst < <(eye "$out/link_pe3_eq3.txt")
+echo "== link with the defaults, PE 3 into EQ 3: $(describe_eye "$default_height" "$default_width" "$default_worst")"
 
 # Steps from rest at t = 0, 1.25 ns long: the built-in responses span 1 ns, so each has settled.
 # 1 V drives the models into their output limits; 1 mV stays below them, so that the response
