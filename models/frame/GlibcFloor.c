@@ -5,7 +5,7 @@
 
    -Wl,--gc-sections already drops arc4random, getentropy and fstat64: the C++ runtime reaches
    them only through the random device and the file streams, which we never use. */
-#include "SpinOnce.h"
+#include "ForkSafeOnce.h"
 
 #define AMI_HIDDEN __attribute__((visibility("hidden")))
 
@@ -16,7 +16,7 @@
 AMI_HIDDEN int pthread_once(int* piControl, void (*pfnRoutine)(void));
 AMI_HIDDEN int pthread_once(int* piControl, void (*pfnRoutine)(void))
 {
-    return SpinOnce(piControl, pfnRoutine);
+    return ForkSafeOnce(piControl, pfnRoutine);
 }
 
 /* glibc 2.32 added this flag, which tells the C++ runtime when it may skip atomic reference

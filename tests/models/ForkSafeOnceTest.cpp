@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SpinOnce.h"
+#include "ForkSafeOnce.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ RaceResult Race(int* piControl, void (*pfnRoutine)())
             while (iWaiting.load() > 0)
                 std::this_thread::yield();
             try {
-                race.vResults[t] = SpinOnce(piControl, pfnRoutine);
+                race.vResults[t] = ForkSafeOnce(piControl, pfnRoutine);
             } catch (const std::runtime_error&) {
                 race.vResults[t] = -2;
             }
@@ -97,7 +97,7 @@ RaceResult Race(int* piControl, void (*pfnRoutine)())
     return race;
 }
 
-TEST(SpinOnce, RacingThreadsRunTheRoutineOnceAndAllSeeItsResult)
+TEST(ForkSafeOnce, RacingThreadsRunTheRoutineOnceAndAllSeeItsResult)
 {
     for (int iRound = 0; iRound < 5; ++iRound) {
         SCOPED_TRACE(iRound);
@@ -113,13 +113,13 @@ TEST(SpinOnce, RacingThreadsRunTheRoutineOnceAndAllSeeItsResult)
 }
 
 // The waiters are woken when the first run throws; one of them runs the routine again.
-TEST(SpinOnce, WaitersRunTheRoutineAfterARunThatThrows)
+TEST(ForkSafeOnce, WaitersRunTheRoutineAfterARunThatThrows)
 {
     giRuns = 0;
     int iControl = 0;
     const RaceResult race = Race(&iControl, s_SlowRoutineThatThrowsFirst);
     EXPECT_EQ(giRuns.load(), 2);
-    EXPECT_EQ(iControl, kSpinOnceDone);
+    EXPECT_EQ(iControl, kForkSafeOnceDone);
     int iThrown = 0;
     for (int t = 0; t < kThreads; ++t) {
         if (race.vResults[t] == -2) {
@@ -135,20 +135,20 @@ TEST(SpinOnce, WaitersRunTheRoutineAfterARunThatThrows)
 // The child inherits the word marked by its parent's runner, but not the runner. Its threads
 // race for the word: exactly one runs the routine, and every call returns after it finished.
 // A child whose call never returns is stopped after a deadline, so the test cannot hang.
-TEST(SpinOnce, AChildForkedDuringARunRunsTheRoutineItself)
+TEST(ForkSafeOnce, AChildForkedDuringARunRunsTheRoutineItself)
 {
     giRuns = 0;
     gbEntered = false;
     gbReleased = false;
     int iControl = 0;
-    std::thread runner([&] { SpinOnce(&iControl, s_RoutineHeldOpen); });
+    std::thread runner([&] { ForkSafeOnce(&iControl, s_RoutineHeldOpen); });
     while (!gbEntered.load())
         std::this_thread::yield();
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
         const RaceResult race = Race(&iControl, s_SlowRoutine);
-        bool bOk = giRuns.load() == 2 && iControl == kSpinOnceDone;
+        bool bOk = giRuns.load() == 2 && iControl == kForkSafeOnceDone;
         for (int t = 0; t < kThreads; ++t)
             bOk = bOk && race.vResults[t] == 0 && race.vSeen[t] == 7 * kWords;
         _exit(bOk ? 0 : 1);
@@ -172,27 +172,27 @@ TEST(SpinOnce, AChildForkedDuringARunRunsTheRoutineItself)
     EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0) << "status " << iStatus;
     // The parent's run is its own: it finishes once, unaffected by the child's.
     EXPECT_EQ(giRuns.load(), 1);
-    EXPECT_EQ(iControl, kSpinOnceDone);
+    EXPECT_EQ(iControl, kForkSafeOnceDone);
 }
 
-TEST(SpinOnce, LaterCallsOnADoneWordRunNothing)
+TEST(ForkSafeOnce, LaterCallsOnADoneWordRunNothing)
 {
     giRuns = 0;
     int iControl = 0;
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(SpinOnce(&iControl, s_CountingRoutine), 0);
+        EXPECT_EQ(ForkSafeOnce(&iControl, s_CountingRoutine), 0);
     EXPECT_EQ(giRuns.load(), 1);
 }
 
-TEST(SpinOnce, ARoutineThatThrowsLeavesTheWordForTheNextCaller)
+TEST(ForkSafeOnce, ARoutineThatThrowsLeavesTheWordForTheNextCaller)
 {
     giRuns = 0;
     int iControl = 0;
-    EXPECT_THROW(SpinOnce(&iControl, s_ThrowingRoutine), std::runtime_error);
+    EXPECT_THROW(ForkSafeOnce(&iControl, s_ThrowingRoutine), std::runtime_error);
     EXPECT_EQ(iControl, 0);
-    EXPECT_EQ(SpinOnce(&iControl, s_CountingRoutine), 0);
+    EXPECT_EQ(ForkSafeOnce(&iControl, s_CountingRoutine), 0);
     EXPECT_EQ(giRuns.load(), 2);
-    EXPECT_EQ(SpinOnce(&iControl, s_CountingRoutine), 0);
+    EXPECT_EQ(ForkSafeOnce(&iControl, s_CountingRoutine), 0);
     EXPECT_EQ(giRuns.load(), 2);
 }
 
