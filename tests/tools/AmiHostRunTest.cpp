@@ -17,6 +17,13 @@ namespace {
 constexpr double kBitTime = 1e-10;
 constexpr double kSampleInterval = 1e-12;
 
+ProcessResult RunHost(const ScratchFolder& folder, const char* pszLibrary, const char* pszParameters,
+                      std::vector<std::string> vArgs)
+{
+    vArgs.insert(vArgs.begin(), {AMI_HOST_PROGRAM, pszLibrary, "--params", pszParameters});
+    return RunProcess(folder, vArgs);
+}
+
 struct FailureCase {
     const char* name;
     const char* pszLibrary;
@@ -75,10 +82,9 @@ TEST_P(AmiHostFailure, ExitCodeAndNoOutputFile)
     const FailureCase& c = GetParam();
     ScratchFolder folder;
     const std::string strOut = folder.Path("out.txt");
-    std::vector<std::string> vArgs = {AMI_HOST_PROGRAM, c.pszLibrary, "--params", c.pszParameters, "--bits", "2",
-                                      "--out", strOut};
+    std::vector<std::string> vArgs = {"--bits", "2", "--out", strOut};
     vArgs.insert(vArgs.end(), c.vArgs.begin(), c.vArgs.end());
-    const ProcessResult result = RunProcess(folder, vArgs);
+    const ProcessResult result = RunHost(folder, c.pszLibrary, c.pszParameters, vArgs);
     EXPECT_EQ(result.iExit, c.iExit);
     for (const std::string& str : c.vPrinted)
         EXPECT_NE(result.strOut.find(str), std::string::npos) << str << " not in:\n" << result.strOut;
@@ -118,11 +124,11 @@ TEST_P(AmiHostQuiet, OnlyThePerCallLinesGo)
 {
     const QuietCase& c = GetParam();
     ScratchFolder folder;
-    std::vector<std::string> vArgs = {AMI_HOST_PROGRAM, c.pszLibrary, "--params", c.pszParameters, "--bits", "2"};
+    std::vector<std::string> vArgs = {"--bits", "2"};
     vArgs.insert(vArgs.end(), c.vArgs.begin(), c.vArgs.end());
-    const ProcessResult full = RunProcess(folder, vArgs);
+    const ProcessResult full = RunHost(folder, c.pszLibrary, c.pszParameters, vArgs);
     vArgs.push_back("--quiet");
-    const ProcessResult quiet = RunProcess(folder, vArgs);
+    const ProcessResult quiet = RunHost(folder, c.pszLibrary, c.pszParameters, vArgs);
 
     std::string strExpected;
     std::istringstream lines(full.strOut);
@@ -165,13 +171,6 @@ void ExpectSameBits(const std::vector<double>& vActual, const std::vector<double
     for (size_t i = 0; i < vActual.size(); ++i)
         ASSERT_EQ(std::memcmp(&vActual[i], &vExpected[i], sizeof(double)), 0)
             << "sample " << i << ": " << vActual[i] << " instead of " << vExpected[i];
-}
-
-ProcessResult RunHost(const ScratchFolder& folder, const char* pszLibrary, const char* pszParameters,
-                      std::vector<std::string> vArgs)
-{
-    vArgs.insert(vArgs.begin(), {AMI_HOST_PROGRAM, pszLibrary, "--params", pszParameters});
-    return RunProcess(folder, vArgs);
 }
 
 struct LibraryCase {
