@@ -115,6 +115,12 @@ size_t s_Span(const std::vector<double>& vImpulse)
     return iSpan;
 }
 
+// The first sample of the largest value.
+size_t s_PeakSample(const std::vector<double>& v)
+{
+    return static_cast<size_t>(std::max_element(v.begin(), v.end()) - v.begin());
+}
+
 size_t s_Bits(size_t iSamples, size_t iSamplesPerBit) { return (iSamples + iSamplesPerBit - 1) / iSamplesPerBit; }
 
 // f(model, setting, interval, impulse response) for both models, every setting, every interval.
@@ -196,19 +202,13 @@ void s_Delay(const Model* pModels)
                 "ps", "pulse", "ps", "step 50%", "ps", "span", "ps", "bits");
     s_ForEachImpulse(pModels, [&](const Model& model, int iSetting, double dInterval,
                                   const std::vector<double>& vImpulse) {
-        size_t iPeak = 0;
-        for (size_t k = 0; k < vImpulse.size(); ++k)
-            if (vImpulse[k] > vImpulse[iPeak])
-                iPeak = k;
+        const size_t iPeak = s_PeakSample(vImpulse);
         const size_t iSpan = s_Span(vImpulse);
         const size_t iSamplesPerBit = s_Samples(kBitTime, dInterval);
         std::vector<double> vPulse(vImpulse.size(), 0.0);
         std::fill(vPulse.begin(), vPulse.begin() + static_cast<long>(iSamplesPerBit), kSmall);
         vPulse = s_Linear(model.library, s_Parameters(model, iSetting), dInterval, vPulse);
-        size_t iPulsePeak = 0;
-        for (size_t k = 0; k < vPulse.size(); ++k)
-            if (vPulse[k] > vPulse[iPulsePeak])
-                iPulsePeak = k;
+        const size_t iPulsePeak = s_PeakSample(vPulse);
         std::vector<double> vStep = s_Linear(model.library, s_Parameters(model, iSetting), dInterval,
                                              std::vector<double>(vImpulse.size(), kSmall));
         const double dHalf = 0.5 * vStep.back();
