@@ -1,15 +1,20 @@
 // The once that the shipped libraries give their C++ runtime in place of libpthread's: the
 // routine runs exactly once however many threads arrive together, every caller returns only
 // after it finished, a routine that throws leaves the word free for the next caller, waking
-// those that wait, and a child forked during a run runs the routine itself.
+// those that wait, and a child forked during a run runs the routine itself, even one that has
+// the process id of the parent whose mark it inherited.
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -132,47 +137,149 @@ TEST(ForkSafeOnce, WaitersRunTheRoutineAfterARunThatThrows)
     EXPECT_EQ(iThrown, 1);
 }
 
-// The child inherits the word marked by its parent's runner, but not the runner. Its threads
-// race for the word: exactly one runs the routine, and every call returns after it finished.
-// A child whose call never returns is stopped after a deadline, so the test cannot hang.
-TEST(ForkSafeOnce, AChildForkedDuringARunRunsTheRoutineItself)
+// In a child forked while its parent's runner is inside the routine: the child's threads race
+// for the inherited word, exactly one runs the routine, and every call returns after it finished.
+bool s_ChildRunsTheRoutineOnce(int* piControl)
 {
-    giRuns = 0;
-    gbEntered = false;
-    gbReleased = false;
-    int iControl = 0;
-    std::thread runner([&] { ForkSafeOnce(&iControl, s_RoutineHeldOpen); });
-    while (!gbEntered.load())
-        std::this_thread::yield();
+    const RaceResult race = Race(piControl, s_SlowRoutine);
+    bool bOk = giRuns.load() == 2 && *piControl == kForkSafeOnceDone;
+    for (int t = 0; t < kThreads; ++t)
+        bOk = bOk && race.vResults[t] == 0 && race.vSeen[t] == 7 * kWords;
+    return bOk;
+}
+
+// Waits for the child; one whose calls never return is killed after a deadline, so that no
+// test can hang. False when the deadline passed.
+bool s_WaitWithDeadline(pid_t pid, int* piStatus)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    pid_t iWaited = 0;
+    while ((iWaited = ::waitpid(pid, piStatus, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (iWaited != 0)
+        return iWaited == pid;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, piStatus, 0);
+    return false;
+}
+
+// A runner of this process held inside the routine while the object lives.
+class HeldRun {
+public:
+    explicit HeldRun(int* piControl)
+    {
+        giRuns = 0;
+        gbEntered = false;
+        gbReleased = false;
+        m_runner = std::thread([piControl] { ForkSafeOnce(piControl, s_RoutineHeldOpen); });
+        while (!gbEntered.load())
+            std::this_thread::yield();
+    }
+    ~HeldRun()
+    {
+        gbReleased = true;
+        m_runner.join();
+    }
+    HeldRun(const HeldRun&) = delete;
+    HeldRun& operator=(const HeldRun&) = delete;
+
+private:
+    std::thread m_runner;
+};
+
+// Forks and runs fnChild in the child; whether the child ended on time, with its status.
+template <class ChildFn>
+bool s_ForkAndWait(int* piStatus, ChildFn fnChild)
+{
     std::fflush(nullptr);
     const pid_t pid = ::fork();
-    if (pid == 0) {
-        const RaceResult race = Race(&iControl, s_SlowRoutine);
-        bool bOk = giRuns.load() == 2 && iControl == kForkSafeOnceDone;
-        for (int t = 0; t < kThreads; ++t)
-            bOk = bOk && race.vResults[t] == 0 && race.vSeen[t] == 7 * kWords;
-        _exit(bOk ? 0 : 1);
-    }
+    if (pid == 0)
+        _exit(fnChild());
+    return pid > 0 && s_WaitWithDeadline(pid, piStatus);
+}
+
+TEST(ForkSafeOnce, AChildForkedDuringARunRunsTheRoutineItself)
+{
+    int iControl = 0;
     int iStatus = 0;
-    pid_t iWaited = 0;
-    if (pid > 0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while ((iWaited = ::waitpid(pid, &iStatus, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (iWaited == 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &iStatus, 0);
-        }
+    bool bEnded = false;
+    {
+        HeldRun run(&iControl);
+        bEnded = s_ForkAndWait(&iStatus, [&] { return s_ChildRunsTheRoutineOnce(&iControl) ? 0 : 1; });
     }
-    gbReleased = true;
-    runner.join();
-    ASSERT_GT(pid, 0) << "fork failed";
-    ASSERT_NE(iWaited, 0) << "the child's calls did not return";
-    ASSERT_EQ(iWaited, pid);
+    ASSERT_TRUE(bEnded) << "the child's calls did not return";
     EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0) << "status " << iStatus;
     // The parent's run is its own: it finishes once, unaffected by the child's.
     EXPECT_EQ(giRuns.load(), 1);
     EXPECT_EQ(iControl, kForkSafeOnceDone);
+}
+
+// Exit codes of the namespace case's helper processes.
+enum { kChildRanOnce = 0, kChildWrong = 1, kChildHung = 2, kOtherProcessId = 3, kNoNamespace = 77 };
+
+int s_NoNamespace(int iReasonPipe, const char* pszWhat)
+{
+    const std::string strReason = std::string(pszWhat) + ": " + std::strerror(errno);
+    static_cast<void>(!::write(iReasonPipe, strReason.data(), strReason.size()));
+    return kNoNamespace;
+}
+
+// Pid 1 of one pid namespace forks, while its runner is inside the routine, a child that is
+// pid 1 of a new namespace: the child has the id of the process whose mark it inherited. The
+// runner starts first: once the namespace for children is new, this process makes no threads.
+int s_RunAsInitThenForkIntoNewNamespace(int iReasonPipe)
+{
+    const pid_t iOwnId = ::getpid();
+    int iControl = 0;
+    int iStatus = 0;
+    HeldRun run(&iControl);
+    if (::unshare(CLONE_NEWPID) != 0)
+        return s_NoNamespace(iReasonPipe, "a nested pid namespace");
+    if (!s_ForkAndWait(&iStatus, [&] {
+            if (::getpid() != iOwnId)
+                return static_cast<int>(kOtherProcessId);
+            return static_cast<int>(s_ChildRunsTheRoutineOnce(&iControl) ? kChildRanOnce : kChildWrong);
+        }))
+        return kChildHung;
+    return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : kChildWrong;
+}
+
+TEST(ForkSafeOnce, AChildWithTheProcessIdOfItsParentRunsTheRoutineItself)
+{
+    int aiReason[2];
+    ASSERT_EQ(::pipe(aiReason), 0);
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(aiReason[0]);
+        // The first namespace makes the next child pid 1; root needs no user namespace for it.
+        if (::unshare(CLONE_NEWPID) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0)
+            _exit(s_NoNamespace(aiReason[1], "a pid namespace"));
+        std::fflush(nullptr);
+        const pid_t iInit = ::fork();
+        if (iInit == 0)
+            _exit(s_RunAsInitThenForkIntoNewNamespace(aiReason[1]));
+        int iStatus = 0;
+        if (iInit < 0 || ::waitpid(iInit, &iStatus, 0) != iInit || !WIFEXITED(iStatus))
+            _exit(kChildWrong);
+        _exit(WEXITSTATUS(iStatus));
+    }
+    ::close(aiReason[1]);
+    ASSERT_GT(pid, 0) << "fork failed";
+    int iStatus = 0;
+    ::waitpid(pid, &iStatus, 0);
+    std::string strReason;
+    char acBuffer[256];
+    ssize_t iRead;
+    while ((iRead = ::read(aiReason[0], acBuffer, sizeof acBuffer)) > 0)
+        strReason.append(acBuffer, static_cast<size_t>(iRead));
+    ::close(aiReason[0]);
+    ASSERT_TRUE(WIFEXITED(iStatus)) << "status " << iStatus;
+    if (WEXITSTATUS(iStatus) == kNoNamespace)
+        GTEST_SKIP() << "this environment cannot make " << strReason;
+    EXPECT_NE(WEXITSTATUS(iStatus), kOtherProcessId) << "the child did not get its parent's process id";
+    EXPECT_NE(WEXITSTATUS(iStatus), kChildHung) << "the child's calls did not return";
+    EXPECT_EQ(WEXITSTATUS(iStatus), kChildRanOnce);
 }
 
 TEST(ForkSafeOnce, LaterCallsOnADoneWordRunNothing)
