@@ -21,7 +21,8 @@ last value (T1, T2) and the sum; the peak times of the two lobes at the stated e
 found by Newton's method so that the slope is zero there. The arithmetic, the sampling check
 and the writer are shared with the transmitter's generator (response_tables.py).
 
---check compares the file on disk with what would be written and exits 1 on a difference.
+--check compares the file on disk with what would be written, ends with one line that says
+whether they match, and exits 0 if they do and 1 if not.
 """
 
 import os

@@ -24,7 +24,8 @@ stated extremes have zero slope, the sign changes fall a quarter of a picosecond
 stated indices, and the sum of the taps that the model samples at its default rate puts the
 settled output of the branch inside its window with margin.
 
---check compares the file on disk with what would be written and exits 1 on a difference.
+--check compares the file on disk with what would be written, ends with one line that says
+whether they match, and exits 0 if they do and 1 if not.
 """
 
 import os

@@ -330,14 +330,20 @@ def main(argv, tool, doc, default_output, build):
     for line in report:
         print(line)
     if check_only:
+        # The report above is statistics only; the last line says what they mean.
+        shown = shown_path(output)
         try:
             with open(output, "r", encoding="ascii", newline="") as f:
                 current = f.read()
-        except OSError:
-            current = None
-        if current != text:
-            sys.stderr.write("%s: %s is not what the generator writes\n" % (tool, output))
+        except (OSError, ValueError) as e:   # ValueError: a byte that is not ASCII
+            reason = getattr(e, "strerror", None) or "not ASCII"
+            print("%s cannot be read (%s), so it differs from what this generator writes." %
+                  (shown, reason))
             return 1
+        if current != text:
+            print("%s differs from what this generator writes." % shown)
+            return 1
+        print("%s matches what this generator writes." % shown)
         return 0
     with open(output, "w", encoding="ascii", newline="\n") as f:
         f.write(text)
@@ -346,6 +352,14 @@ def main(argv, tool, doc, default_output, build):
 
 def repository_root():
     return os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def shown_path(path):
+    """The path from the repository root when it lies inside it, as the README names files."""
+    full = os.path.abspath(path)
+    relative = os.path.relpath(full, repository_root())
+    outside = relative == os.pardir or relative.startswith(os.pardir + os.sep)
+    return full if outside else relative
 
 
 # --- fitting shape functions to pinned values -----------------------------------------------
