@@ -92,8 +92,9 @@ read -r _ default_height default_width _ default_worst < <(eye "$out/link_pe3_eq
 echo "== link with the defaults, PE 3 into EQ 3: $(describe_eye "$default_height" "$default_width" "$default_worst")"
 
 # Steps from rest at t = 0, 1.25 ns long: the built-in responses span 1 ns, so each has settled.
-# 1 V drives the models into their output limits; 1 mV stays below them, so that the response
-# divided by the step shows the equalisation itself.
+# 1 V drives the receiver into its output limits, and the transmitter into the clips before its
+# branch filters, so its output overshoots before it settles; 1 mV stays below every limit, so
+# that the response divided by the step shows the equalisation itself.
 small_stimulus=$out/step_1mV.txt
 printf "$small_step\n%.0s" $(seq "$step_samples") >"$small_stimulus"
 written+=("$small_stimulus  (1 mV step, $step_samples samples)")
