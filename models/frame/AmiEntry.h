@@ -5,15 +5,18 @@
 #define AMI_ENTRY_H
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "CircularBuffer.h"
+#include "DFErrorHandler.h"
 #include "DFModel.h"
 
 // Per model class: static const char* Name() and
@@ -64,6 +67,35 @@ inline int AmiSamplesPerBit(double dBitTime, double dSampleInterval)
     if (!(std::isgreaterequal(dRatio, -2147483648.0) && std::islessequal(dRatio, 2147483647.0)))
         return kOutside;
     return static_cast<int>(dRatio);
+}
+
+// A signalling NaN raises the invalid-operation trap at its first comparison, even a quiet one
+// such as isnan, so a timing is told apart by its bits and made quiet before anything compares
+// it: a signalling NaN is then refused exactly as the quiet NaN it becomes.
+inline double AmiQuietNaN(double d)
+{
+    constexpr std::uint64_t kExponent = 0x7ff0000000000000u;
+    constexpr std::uint64_t kFraction = 0x000fffffffffffffu;
+    constexpr std::uint64_t kQuiet = 0x0008000000000000u;
+    std::uint64_t uBits;
+    std::memcpy(&uBits, &d, sizeof uBits);
+    if ((uBits & kExponent) == kExponent && (uBits & kFraction) != 0)
+        uBits |= kQuiet;
+    std::memcpy(&d, &uBits, sizeof d);
+    return d;
+}
+
+// A negative timing is a host's fault that the sample rate would hide: a negative bit time over
+// the negative samples per bit it gives is a positive rate. Posts the line that names it; -0 is
+// a zero, refused as a zero is.
+inline bool AmiPostNegativeTiming(const char* pszArgument, const char* pszName, double dTime)
+{
+    if (!std::isless(dTime, 0.0))
+        return false;
+    std::ostringstream line;
+    line << pszArgument << " = " << dTime << ". " << pszName << " must not be negative.";
+    Kolvane::DFErrorHandler::PostError(nullptr, line.str().c_str());
+    return true;
 }
 
 // Appends the pieces as one sentence, or the closing sentence once the bound is reached. Never
@@ -129,7 +161,13 @@ long AmiInit(double dSampleInterval, double dBitTime, const char* pszParameters,
     try {
         pMemory->m_strMessage.reserve(kAmiMessageLimit + sizeof kAmiMessagesDropped);
         pMemory->m_vClockTimes.assign(1, -1.0);
+        dBitTime = AmiQuietNaN(dBitTime);
+        dSampleInterval = AmiQuietNaN(dSampleInterval);
         pMemory->m_iSamplesPerBit = AmiSamplesPerBit(dBitTime, dSampleInterval);
+        // No samples per bit: Setup refuses a negative timing as it refuses too short a bit time.
+        const bool bNegativeBitTime = AmiPostNegativeTiming("bit_time", "The bit time", dBitTime);
+        if (AmiPostNegativeTiming("sample_interval", "The sample interval", dSampleInterval) || bNegativeBitTime)
+            pMemory->m_iSamplesPerBit = 0;
         AmiModelTraits<Model>::ReadParameters(*pMemory, pszParameters, dBitTime);
 
         Model& model = pMemory->m_Model;

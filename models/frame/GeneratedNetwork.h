@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <sstream>
 
 #include "CircularBuffer.h"
+#include "DFErrorHandler.h"
 #include "Gain.h"
 #include "Limit.h"
 #include "Mux.h"
@@ -47,8 +49,35 @@ void Connect(T*& pMemory, Kolvane::CircularBufferBase& first, Kolvane::CircularB
     second.SetBuffer(pMemory, 1, 1, 0);
 }
 
+// The most taps a response filter takes. Linux overcommits memory, so a rate that asks for
+// gigabytes is not refused by the allocator: the host is killed later, when the taps are written.
+// 2^20 taps of a 1 ns table allow sample intervals down to about 1 fs, over a hundred times finer
+// than any link needs, and keep a handle near 100 MiB.
+constexpr int kMaxResponseTaps = 1 << 20;
+
+// Refuses, with a line, a rate at which the table would give more than kMaxResponseTaps taps,
+// worked out as the filter does: the rate times the span of the time stamps, plus one. A rate
+// that is not above zero is left to the filter, which says so.
+template <size_t N>
+bool ResponseTapsWithinBound(const double (&adTimeStamps)[N], double dSampleRate)
+{
+    const double dLastTap = dSampleRate * (adTimeStamps[N - 1] - adTimeStamps[0]);
+    if (!std::isgreaterequal(dLastTap, static_cast<double>(kMaxResponseTaps)))
+        return true;
+    std::ostringstream line;
+    line << "SampleRate = " << dSampleRate << " would need ";
+    if (std::isless(dLastTap, 9e18))
+        line << static_cast<long long>(dLastTap) + 1;
+    else
+        line << dLastTap;
+    line << " taps. Taps are limited to " << kMaxResponseTaps << " per response.";
+    Kolvane::DFErrorHandler::PostError(nullptr, line.str().c_str());
+    return false;
+}
+
 // Gives a response FIR fresh copies of a built-in impulse-response table and sets it up; the
-// copies are the model's, so the built-in tables are never written.
+// copies are the model's, so the built-in tables are never written. Too many taps are refused
+// before the filter allocates them.
 template <size_t N>
 bool SetupImpulseResponse(Kolvane::TimeResponseFIR& fir, const double (&adResponse)[N],
                           const double (&adTimeStamps)[N], double dSampleRate)
@@ -61,7 +90,7 @@ bool SetupImpulseResponse(Kolvane::TimeResponseFIR& fir, const double (&adRespon
     std::copy(adTimeStamps, adTimeStamps + N, fir.m_pdTimeStamps);
     fir.m_iTimeStampsSize = static_cast<int>(N);
     fir.SampleRate = dSampleRate;
-    return fir.Setup();
+    return ResponseTapsWithinBound(adTimeStamps, dSampleRate) && fir.Setup();
 }
 
 inline void ReleaseTableCopies(Kolvane::TimeResponseFIR& fir)

@@ -2,7 +2,8 @@
 // AMI_Init, AMI_GetWave and AMI_Close on hostile timing and parameters, and get exactly the
 // results, message text and standard-error lines that a host without traps gets. Each case
 // runs in a forked child, so that a trap fails that case alone; the child never turns the traps
-// off again and leaves through _exit, so nothing after the calls runs without them.
+// off again and leaves through _exit, so nothing after the calls runs without them. Signalling
+// NaN timings are among them.
 #include <dlfcn.h>
 #include <fenv.h>
 #include <sys/wait.h>
@@ -24,6 +25,15 @@ namespace {
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// A signalling NaN; even a quiet comparison with it raises the invalid-operation trap.
+double SignallingNaN(bool bNegative)
+{
+    const std::uint64_t uBits = bNegative ? 0xfff4000000000001u : 0x7ff4000000000001u;
+    double d;
+    std::memcpy(&d, &uBits, sizeof d);
+    return d;
+}
 
 struct TrapCase {
     std::string name;
@@ -75,7 +85,46 @@ const TrapCase kNamedCases[] = {
     {"SabrekPeInf", SABREK_LIBRARY, "(Sabrek (PE inf))", 1e-10, 1e-12},
     {"SabrekGainAdjustNan", SABREK_LIBRARY, "(Sabrek (PE 1) (gain_adjust nan))", 1e-10, 1e-12},
     {"SabrekAllNan", SABREK_LIBRARY, "(Sabrek (PE nan) (gain_adjust nan))", kNan, kNan},
+    {"OndravaNegativeBitTime", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", -1e-10, 1e-12},
+    {"OndravaNegativeSampleInterval", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", 1e-10, -1e-12},
+    {"OndravaBothNegative", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", -1e-10, -1e-12},
+    {"OndravaTapsOverTheBound", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", 1e-10, 1e-18},
+    {"SabrekNegativeBitTime", SABREK_LIBRARY, "(Sabrek (PE 1))", -1e-10, 1e-12},
+    {"SabrekNegativeSampleInterval", SABREK_LIBRARY, "(Sabrek (PE 1))", 1e-10, -1e-12},
+    {"SabrekBothNegative", SABREK_LIBRARY, "(Sabrek (PE 1))", -kInf, -1e-12},
+    {"SabrekTapsOverTheBound", SABREK_LIBRARY, "(Sabrek (PE 1))", 1e-10, 1e-18},
 };
+
+// Each timing, and both, a signalling NaN of either sign, beside the same timing with the
+// quiet NaN of that sign.
+struct SignallingCase {
+    TrapCase signalling;
+    TrapCase quiet;
+};
+
+void PrintTo(const SignallingCase& c, std::ostream* pStream) { *pStream << c.signalling.name; }
+
+std::vector<SignallingCase> SignallingCases()
+{
+    const TrapCase kModels[] = {{"Ondrava", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", 1e-10, 1e-12},
+                                {"Sabrek", SABREK_LIBRARY, "(Sabrek (PE 1))", 1e-10, 1e-12}};
+    std::vector<SignallingCase> v;
+    for (const TrapCase& model : kModels)
+        for (const bool bNegative : {false, true})
+            for (const char* pszWhich : {"BitTime", "SampleInterval", "Both"}) {
+                const std::string strWhich = pszWhich;
+                const bool bBitTime = strWhich != "SampleInterval";
+                const bool bInterval = strWhich != "BitTime";
+                const double dQuiet = bNegative ? -kNan : kNan;
+                const double dSignalling = SignallingNaN(bNegative);
+                const std::string strName = model.name + (bNegative ? "NegativeSignallingNan" : "SignallingNan") + strWhich;
+                v.push_back({{strName, model.pszLibrary, model.pszParameters, bBitTime ? dSignalling : model.dBitTime,
+                              bInterval ? dSignalling : model.dSampleInterval},
+                             {strName + "Quiet", model.pszLibrary, model.pszParameters, bBitTime ? dQuiet : model.dBitTime,
+                              bInterval ? dQuiet : model.dSampleInterval}});
+            }
+    return v;
+}
 
 // Every pairing of bit time and sample interval from the smallest subnormal to the largest
 // finite magnitudes, where the ratios and the sample rate overflow or round to subnormals.
@@ -91,6 +140,8 @@ std::vector<TrapCase> AllCases()
     const TrapCase kModels[] = {{"Ondrava", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", 0.0, 0.0},
                                 {"Sabrek", SABREK_LIBRARY, "(Sabrek (PE 1))", 0.0, 0.0}};
     std::vector<TrapCase> v(std::begin(kNamedCases), std::end(kNamedCases));
+    for (const SignallingCase& c : SignallingCases())
+        v.push_back(c.signalling);
     for (const TrapCase& model : kModels)
         for (const Timing& bitTime : kTimings)
             for (const Timing& interval : kTimings)
@@ -211,5 +262,21 @@ TEST_P(FloatingPointTraps, NothingTrapsAndEveryResultStaysTheSame)
 
 INSTANTIATE_TEST_SUITE_P(HostileInputs, FloatingPointTraps, ::testing::ValuesIn(AllCases()),
                          [](const auto& info) { return info.param.name; });
+
+// A signalling NaN is refused as the quiet NaN is: the same results, message and lines, traps or not.
+class SignallingNaNTimings : public ::testing::TestWithParam<SignallingCase> {};
+
+TEST_P(SignallingNaNTimings, AreRefusedAsQuietNaNsAre)
+{
+    const ChildOutcome quiet = RunInChild(GetParam().quiet, false);
+    ASSERT_TRUE(quiet.bExitedNormally) << "signal " << quiet.iStatus;
+    const ChildOutcome signalling = RunInChild(GetParam().signalling, true);
+    ASSERT_TRUE(signalling.bExitedNormally) << "signal " << signalling.iStatus << " after:\n" << signalling.strOutput;
+    EXPECT_EQ(signalling.strOutput, quiet.strOutput);
+    EXPECT_NE(quiet.strOutput.find("AMI_Init 0\n"), std::string::npos) << quiet.strOutput;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModels, SignallingNaNTimings, ::testing::ValuesIn(SignallingCases()),
+                         [](const auto& info) { return info.param.signalling.name; });
 
 }  // namespace

@@ -110,8 +110,8 @@ TEST(OndravaModel, UnusableSampleRateFailsEveryResponseButConfiguresTheRest)
         {0.0, 1e-10, "SampleRate must be > 0.0\n"},
         {0.0, 0.0, "SampleRate must be > 0.0\n"},
         {-64.0, 3.2e-10, "SampleRate must be > 0.0\n"},
-        // An infinite rate would need more taps than an int counts.
-        {64.0, 0.0, "SampleRate times the response duration is inf; the number of taps must be < 2147483647\n"},
+        // An infinite rate needs more taps than a response takes.
+        {64.0, 0.0, "SampleRate = inf would need inf taps. Taps are limited to 1048576 per response.\n"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.dBitTime);
