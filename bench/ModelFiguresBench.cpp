@@ -1,14 +1,17 @@
 // The figures the README states about both model libraries, measured through them as a host
 // loads them: the transmitter's saturation, each setting's delay and start-up, the small-signal
-// responses, the bound of the message text, what odd parameter strings do, and the
-// floating-point flags of the two paths. Not timed; it only prints what the libraries answer.
+// responses, the bound of the message text, what odd parameter strings do, the floating-point
+// flags of the two paths, and the cost of a timing near the bound on the taps. Only that last
+// section is timed; the others print what the libraries answer.
 //
 // Usage: ModelFiguresBench [RECEIVER TRANSMITTER]
 // Without arguments it measures the libraries of this build.
 #include <dlfcn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "ModelLibrary.h"
+#include "ResidentMemory.h"
 
 namespace {
 
@@ -412,6 +416,68 @@ void s_FloatingPointFlags(const Model& receiver)
     std::printf("   outputs of the two paths %s bit for bit\n", bSame ? "equal" : "DIFFER");
 }
 
+struct InitCost {
+    long iInit = -1;
+    double dMilliseconds = 0.0;
+    double dHeldKib = 0.0;
+};
+
+// In a child of its own, so that no earlier handle's freed memory hides what this one takes.
+InitCost s_InitCost(const ModelLibrary& library, const std::string& strParameters, double dInterval)
+{
+    InitCost cost;
+    int aiPipe[2];
+    if (pipe(aiPipe) != 0)
+        return cost;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(aiPipe[0]);
+        std::vector<char> vParameters(strParameters.begin(), strParameters.end());
+        vParameters.push_back('\0');
+        void* pHandle = nullptr;
+        char* pszMessage = nullptr;
+        InitCost child;
+        s_Quietly([&] {
+            // A refused start first, so that the one-time set-up of the first start is not counted.
+            library.pfnInit(nullptr, 0, 0, 1e-18, kBitTime, vParameters.data(), nullptr, &pHandle, &pszMessage);
+            library.pfnClose(pHandle);
+            pszMessage = nullptr;
+            const long long iBefore = ResidentBytes();
+            const auto start = std::chrono::steady_clock::now();
+            child.iInit = library.pfnInit(nullptr, 0, 0, dInterval, kBitTime, vParameters.data(), nullptr, &pHandle,
+                                          &pszMessage);
+            child.dMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            child.dHeldKib = Kibibytes(ResidentBytes() - iBefore);
+            library.pfnClose(pHandle);
+        });
+        _exit(write(aiPipe[1], &child, sizeof child) == static_cast<ssize_t>(sizeof child) ? 0 : 1);
+    }
+    close(aiPipe[1]);
+    if (pid > 0 && read(aiPipe[0], &cost, sizeof cost) != static_cast<ssize_t>(sizeof cost))
+        cost = InitCost();
+    close(aiPipe[0]);
+    if (pid > 0)
+        waitpid(pid, nullptr, 0);
+    return cost;
+}
+
+void s_TapBound(const Model* pModels)
+{
+    std::printf("\n7. The bound on the taps: AMI_Init's result and time, and the resident memory the handle holds\n"
+                "   until AMI_Close, each in a fresh child, at bit time %g s (a response takes at most 1048576 taps).\n",
+                kBitTime);
+    const double aIntervals[] = {1e-15, kBitTime / 104962, kBitTime / 104963, 1e-16, 1e-17, 1e-18};
+    const std::string aParameters[2] = {"(Ondrava (EQ 3))", "(Sabrek (PE 3) (gain_adjust 1))"};
+    for (int m = 0; m < 2; ++m)
+        for (const double dInterval : aIntervals) {
+            const InitCost cost = s_InitCost(pModels[m].library, aParameters[m], dInterval);
+            std::printf("   %-7s %-11.6g s: %9.0f taps a response, AMI_Init %ld in %7.3f ms, %6.0f KiB held\n",
+                        pModels[m].pszName, dInterval, std::floor(kBitTime / dInterval + 0.5) / kBitTime * 999e-12 + 1,
+                        cost.iInit, cost.dMilliseconds, cost.dHeldKib);
+        }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -435,6 +501,7 @@ int main(int argc, char** argv)
     s_MessageBound(aModels);
     s_ParameterStrings(aModels);
     s_FloatingPointFlags(aModels[0]);
+    s_TapBound(aModels);
     for (Model& model : aModels)
         dlclose(model.library.pHandle);
     return 0;
