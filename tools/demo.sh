@@ -126,10 +126,10 @@ draw() {
     --title "Link eye: $receiver_parameters after $transmitter_parameters, PRBS-7 at 10 Gb/s" \
     "$out/link.txt" "$out/eye_link.png" &&
   "$python" "$root/tools/plot_demo.py" steps --sample-interval "$sample_interval" \
-    --title "Ondrava step responses (1 V step at t = 0; the flat tops are the output limits)" \
+    --title "Ondrava step responses (1 V step at t = 0; the tops lie at or just under the output limits)" \
     --label-prefix "EQ " "$out/ondrava_steps.png" "$out"/step_ondrava_eq{0,1,2,3}.txt &&
   "$python" "$root/tools/plot_demo.py" steps --sample-interval "$sample_interval" \
-    --title "Sabrek step responses (1 V step at t = 0, gain_adjust 1.0)" \
+    --title "Sabrek step responses (1 V step at t = 0, gain_adjust 1.0; clipped before the branch filters)" \
     --label-prefix "PE " "$out/sabrek_steps.png" "$out"/step_sabrek_pe{0,1,2,3}.txt &&
   "$python" "$root/tools/plot_demo.py" steps --sample-interval "$sample_interval" --per-step "$small_step" \
     --title "Ondrava small-signal step responses (1 mV step at t = 0, output divided by the step)" \
