@@ -1,9 +1,7 @@
 // The entry code as a host sees it, through a stand-in model library loaded with dlopen.
 #include <malloc.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -12,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AddressSpaceLimit.h"
 #include "AmiEntry.h"
 #include "AmiLibrary.h"
 #include "StreamCapture.h"
@@ -299,15 +298,7 @@ TEST_F(EntryFrame, RecordHoldsNoMoreThanItReportsWhateverTheWork)
 // need no memory of its own, and the model must stream on afterwards.
 void StreamUnderAddressSpaceLimit(AmiSession& session, std::vector<double>& vWave)
 {
-    long lPages = 0;
-    if (FILE* pStatm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(pStatm, "%ld", &lPages) != 1)
-            lPages = 0;
-        std::fclose(pStatm);
-    }
-    const rlim_t limit = static_cast<rlim_t>(lPages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (16u << 20);
-    const struct rlimit rl = {limit, limit};
-    if (lPages <= 0 || setrlimit(RLIMIT_AS, &rl) != 0)
+    if (!CapAddressSpace(16u << 20))
         std::_Exit(3);
     if (session.GetWave(vWave, 0, vWave.size()) != 1)
         std::_Exit(4);

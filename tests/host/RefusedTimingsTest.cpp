@@ -6,15 +6,13 @@
 //   of note, so each case runs in a child whose address space has only 64 MiB to spare: 1e-18 s
 //   would otherwise ask for gigabytes.
 // Just under the bound, the models run.
-#include <sys/resource.h>
-
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "AddressSpaceLimit.h"
 #include "AmiLibrary.h"
 #include "ForkedCase.h"
 #include "ReferenceSignals.h"
@@ -93,27 +91,13 @@ std::vector<RefusedTiming> Cases()
     return v;
 }
 
-// Only address space already in use, and 64 MiB more.
-bool s_CapAddressSpace()
-{
-    long lPages = 0;
-    if (FILE* pStatm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(pStatm, "%ld", &lPages) != 1)
-            lPages = 0;
-        std::fclose(pStatm);
-    }
-    const rlim_t limit = static_cast<rlim_t>(lPages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (64u << 20);
-    const struct rlimit rl = {limit, limit};
-    return lPages > 0 && setrlimit(RLIMIT_AS, &rl) == 0;
-}
-
 // What differs from the refusal, "" for nothing.
 std::string s_Refusal(const RefusedTiming& c)
 {
     AmiLibrary library(c.model.pszPath);
     if (!library.Loaded())
         return "library not loaded";
-    if (!s_CapAddressSpace())
+    if (!CapAddressSpace(64u << 20))
         return "cannot cap the address space";
     const std::string strSetup = std::string("Error occurred in ") + c.model.pszName + "::Setup(). ";
     const std::string strRun = std::string("Error occurred in ") + c.model.pszName + "::Run(). ";
