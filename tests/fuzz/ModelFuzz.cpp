@@ -90,17 +90,22 @@ double s_ReadTime(ByteReader& reader, double dDefault, const double* pdBitTime)
 // The taps of the longest response the timing gives, worked out as the library does: every
 // response FIR of the model holds that many taps and as long a delay line and runs over all
 // of them per sample, so a case above the bound is skipped to keep it within milliseconds and
-// megabytes. Beyond 2^31 taps the FIR refuses the rate itself, cheaply, so those cases run.
+// megabytes. A negative timing, and a rate that would need more taps than a response takes
+// (2^20), are refused before any taps are made, so those cases run; twice the bound leaves room
+// for this estimate.
 const double kMaxTaps = 4096.0;
+const double kRefusedTaps = 2.0 * 1048576.0;
 
 bool s_TimingIsAffordable(double dBitTime, double dSampleInterval)
 {
+    if (dBitTime < 0.0 || dSampleInterval < 0.0)
+        return true;
     const double dRatio = dBitTime / dSampleInterval + 0.5;
     if (!(dRatio >= -2147483648.0 && dRatio <= 2147483647.0))
         return true;  // samples per bit is the smallest int: a negative rate, refused
     const double dSampleRate = static_cast<double>(static_cast<int>(dRatio)) / dBitTime;
     const double dLastTap = dSampleRate * 1e-9;
-    return !(dLastTap > kMaxTaps && dLastTap < 2147483647.0);
+    return !(dLastTap > kMaxTaps && dLastTap < kRefusedTaps);
 }
 
 long s_ReadCallSize(ByteReader& reader)
