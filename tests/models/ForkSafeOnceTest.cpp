@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "ForkSafeOnce.h"
+#include "ForkedCase.h"
 
 namespace {
 
@@ -214,72 +215,50 @@ TEST(ForkSafeOnce, AChildForkedDuringARunRunsTheRoutineItself)
     EXPECT_EQ(iControl, kForkSafeOnceDone);
 }
 
-// Exit codes of the namespace case's helper processes.
-enum { kChildRanOnce = 0, kChildWrong = 1, kChildHung = 2, kOtherProcessId = 3, kNoNamespace = 77 };
+// The start of what the namespace case returns when the environment cannot make its namespaces.
+const char kNoNamespace[] = "this environment cannot make ";
+constexpr int kOtherProcessId = 3;
 
-int s_NoNamespace(int iReasonPipe, const char* pszWhat)
+std::string s_NoNamespace(const char* pszWhat)
 {
-    const std::string strReason = std::string(pszWhat) + ": " + std::strerror(errno);
-    static_cast<void>(!::write(iReasonPipe, strReason.data(), strReason.size()));
-    return kNoNamespace;
+    return std::string(kNoNamespace) + pszWhat + ": " + std::strerror(errno);
 }
 
 // Pid 1 of one pid namespace forks, while its runner is inside the routine, a child that is
 // pid 1 of a new namespace: the child has the id of the process whose mark it inherited. The
 // runner starts first: once the namespace for children is new, this process makes no threads.
-int s_RunAsInitThenForkIntoNewNamespace(int iReasonPipe)
+std::string s_RunAsInitThenForkIntoNewNamespace()
 {
     const pid_t iOwnId = ::getpid();
     int iControl = 0;
     int iStatus = 0;
     HeldRun run(&iControl);
     if (::unshare(CLONE_NEWPID) != 0)
-        return s_NoNamespace(iReasonPipe, "a nested pid namespace");
+        return s_NoNamespace("a nested pid namespace");
     if (!s_ForkAndWait(&iStatus, [&] {
             if (::getpid() != iOwnId)
-                return static_cast<int>(kOtherProcessId);
-            return static_cast<int>(s_ChildRunsTheRoutineOnce(&iControl) ? kChildRanOnce : kChildWrong);
+                return kOtherProcessId;
+            return s_ChildRunsTheRoutineOnce(&iControl) ? 0 : 1;
         }))
-        return kChildHung;
-    return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : kChildWrong;
+        return "the child's calls did not return";
+    if (WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == kOtherProcessId)
+        return "the child did not get its parent's process id";
+    if (!WIFEXITED(iStatus) || WEXITSTATUS(iStatus) != 0)
+        return "the child's calls did not see one run of the routine (status " + std::to_string(iStatus) + ")";
+    return "";
 }
 
 TEST(ForkSafeOnce, AChildWithTheProcessIdOfItsParentRunsTheRoutineItself)
 {
-    int aiReason[2];
-    ASSERT_EQ(::pipe(aiReason), 0);
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(aiReason[0]);
+    const std::string strProblems = RunForked([] {
         // The first namespace makes the next child pid 1; root needs no user namespace for it.
         if (::unshare(CLONE_NEWPID) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0)
-            _exit(s_NoNamespace(aiReason[1], "a pid namespace"));
-        std::fflush(nullptr);
-        const pid_t iInit = ::fork();
-        if (iInit == 0)
-            _exit(s_RunAsInitThenForkIntoNewNamespace(aiReason[1]));
-        int iStatus = 0;
-        if (iInit < 0 || ::waitpid(iInit, &iStatus, 0) != iInit || !WIFEXITED(iStatus))
-            _exit(kChildWrong);
-        _exit(WEXITSTATUS(iStatus));
-    }
-    ::close(aiReason[1]);
-    ASSERT_GT(pid, 0) << "fork failed";
-    int iStatus = 0;
-    ::waitpid(pid, &iStatus, 0);
-    std::string strReason;
-    char acBuffer[256];
-    ssize_t iRead;
-    while ((iRead = ::read(aiReason[0], acBuffer, sizeof acBuffer)) > 0)
-        strReason.append(acBuffer, static_cast<size_t>(iRead));
-    ::close(aiReason[0]);
-    ASSERT_TRUE(WIFEXITED(iStatus)) << "status " << iStatus;
-    if (WEXITSTATUS(iStatus) == kNoNamespace)
-        GTEST_SKIP() << "this environment cannot make " << strReason;
-    EXPECT_NE(WEXITSTATUS(iStatus), kOtherProcessId) << "the child did not get its parent's process id";
-    EXPECT_NE(WEXITSTATUS(iStatus), kChildHung) << "the child's calls did not return";
-    EXPECT_EQ(WEXITSTATUS(iStatus), kChildRanOnce);
+            return s_NoNamespace("a pid namespace");
+        return RunForked(s_RunAsInitThenForkIntoNewNamespace);
+    });
+    if (strProblems.rfind(kNoNamespace, 0) == 0)
+        GTEST_SKIP() << strProblems;
+    EXPECT_EQ(strProblems, "");
 }
 
 TEST(ForkSafeOnce, LaterCallsOnADoneWordRunNothing)
