@@ -473,7 +473,7 @@ void s_TapBound(const Model* pModels)
         for (const double dInterval : aIntervals) {
             const InitCost cost = s_InitCost(pModels[m].library, aParameters[m], dInterval);
             std::printf("   %-7s %-11.6g s: %9.0f taps a response, AMI_Init %ld in %7.3f ms, %6.0f KiB held\n",
-                        pModels[m].pszName, dInterval, std::floor(kBitTime / dInterval + 0.5) / kBitTime * 999e-12 + 1,
+                        pModels[m].pszName, dInterval, std::floor(std::floor(kBitTime / dInterval + 0.5) / kBitTime * 999e-12) + 1,
                         cost.iInit, cost.dMilliseconds, cost.dHeldKib);
         }
 }
