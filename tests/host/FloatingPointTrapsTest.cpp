@@ -3,7 +3,9 @@
 // results, message text and standard-error lines that a host without traps gets. Each case
 // runs in a forked child, so that a trap fails that case alone; the child never turns the traps
 // off again and leaves through _exit, so nothing after the calls runs without them. Signalling
-// NaN timings are among them.
+// NaN timings are among them. A rate past the bound on the taps runs with the address space
+// capped, as the refused timings do, and must be refused with its line: a bound that no longer
+// held would ask for gigabytes.
 #include <dlfcn.h>
 #include <fenv.h>
 #include <sys/wait.h>
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AddressSpaceLimit.h"
 #include "ReferenceSignals.h"
 
 namespace {
@@ -41,7 +44,13 @@ struct TrapCase {
     const char* pszParameters;
     double dBitTime;
     double dSampleInterval;
+    // Past the bound on the taps: the line that refuses the rate, and a cap on the address space.
+    const char* pszTapBoundLine = nullptr;
 };
+
+// At 1e-10 s a bit and 1e-18 s a sample, in every response of either model.
+const char kAttosecondTapBoundLine[] =
+    "SampleRate = 1e+18 would need 999000001 taps. Taps are limited to 1048576 per response.";
 
 void PrintTo(const TrapCase& c, std::ostream* pStream) { *pStream << c.name; }
 
@@ -88,11 +97,11 @@ const TrapCase kNamedCases[] = {
     {"OndravaNegativeBitTime", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", -1e-10, 1e-12},
     {"OndravaNegativeSampleInterval", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", 1e-10, -1e-12},
     {"OndravaBothNegative", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", -1e-10, -1e-12},
-    {"OndravaTapsOverTheBound", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", 1e-10, 1e-18},
+    {"OndravaTapsOverTheBound", ONDRAVA_LIBRARY, "(Ondrava (EQ 2))", 1e-10, 1e-18, kAttosecondTapBoundLine},
     {"SabrekNegativeBitTime", SABREK_LIBRARY, "(Sabrek (PE 1))", -1e-10, 1e-12},
     {"SabrekNegativeSampleInterval", SABREK_LIBRARY, "(Sabrek (PE 1))", 1e-10, -1e-12},
     {"SabrekBothNegative", SABREK_LIBRARY, "(Sabrek (PE 1))", -kInf, -1e-12},
-    {"SabrekTapsOverTheBound", SABREK_LIBRARY, "(Sabrek (PE 1))", 1e-10, 1e-18},
+    {"SabrekTapsOverTheBound", SABREK_LIBRARY, "(Sabrek (PE 1))", 1e-10, 1e-18, kAttosecondTapBoundLine},
 };
 
 // Each timing, and both, a signalling NaN of either sign, beside the same timing with the
@@ -188,6 +197,8 @@ void s_ReportBits(const char* pszLabel, double d)
     auto close = reinterpret_cast<CloseFn>(dlsym(pLibrary, "AMI_Close"));
     if (!init || !getWave || !close)
         _exit(4);
+    if (c.pszTapBoundLine && !CapAddressSpace(64u << 20))
+        _exit(5);
 
     std::string strParameters = c.pszParameters;
     void* pHandle = nullptr;
@@ -258,6 +269,9 @@ TEST_P(FloatingPointTraps, NothingTrapsAndEveryResultStaysTheSame)
                                           << trapping.strOutput;
     EXPECT_EQ(trapping.iStatus, 0);
     EXPECT_EQ(trapping.strOutput, plain.strOutput);
+    if (GetParam().pszTapBoundLine) {
+        EXPECT_NE(plain.strOutput.find(GetParam().pszTapBoundLine), std::string::npos) << plain.strOutput;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(HostileInputs, FloatingPointTraps, ::testing::ValuesIn(AllCases()),
