@@ -34,7 +34,7 @@ typedef struct {
     long iBits;
     long iSamples;
     long iBlock;
-    double dAmplitude;
+    double dAmplitude; /* NaN until --amplitude gives one: each waveform has its own default */
     const char* pszOut;
     int bQuiet;
 } HostOptions;
@@ -57,14 +57,15 @@ static void s_Usage(void)
            "  --sample-interval S     sample interval in seconds, finite and above 0 [1e-12]\n"
            "  --wave KIND             waveform to stream [prbs7]:\n"
            "                            prbs7: NRZ PRBS-7 (x^7 + x^6 + 1) at +-A volts\n"
-           "                            step: every sample 1.0\n"
-           "                            impulse: one sample of 1/sample-interval, then zeros\n"
+           "                            step: every sample A volts\n"
+           "                            impulse: one sample of A/sample-interval, then zeros\n"
            "                            file:PATH: the samples in PATH (format below)\n"
            "  --bits N                length of prbs7 in bits, 1 to %ld [127]\n"
            "  --samples N             length of a generated waveform in samples, 1 to %ld\n"
            "                          [bits x samples per bit]\n"
            "  --block N               samples per AMI_GetWave call, 1 to %ld [1024]\n"
-           "  --amplitude A           prbs7 amplitude in volts, a finite number [0.5]\n"
+           "  --amplitude A           the level A of a generated waveform, a finite number\n"
+           "                          [0.5 for prbs7, 1 for step and impulse]\n"
            "  --out PATH              write the output waveform to PATH [not written]\n"
            "  --quiet                 one line for all AMI_GetWave calls instead of one per call:\n"
            "                          \"AMI_GetWave: 1 (N calls)\" when each returned 1, else the\n"
@@ -220,6 +221,14 @@ static int s_ParseOptions(int argc, char** argv, HostOptions* pOptions)
     return 1;
 }
 
+/* The level of a generated waveform: the one given, else the waveform's own. */
+static double s_Amplitude(const HostOptions* pOptions)
+{
+    if (!isnan(pOptions->dAmplitude))
+        return pOptions->dAmplitude;
+    return strcmp(pOptions->pszWave, "prbs7") == 0 ? 0.5 : 1.0;
+}
+
 /* Samples per bit as the models compute it, for laying out the NRZ pattern; at least 1. */
 static double s_SamplesPerBit(const HostOptions* pOptions)
 {
@@ -324,6 +333,7 @@ static double* s_ReadWaveFile(const char* pszPath, long* piSamples)
 static double* s_MakeWave(const HostOptions* pOptions, long* piSamples)
 {
     const double dPerBit = s_SamplesPerBit(pOptions);
+    const double dAmplitude = s_Amplitude(pOptions);
     long iPerBit, iSamples;
     double* pdWave;
     long i;
@@ -343,9 +353,9 @@ static double* s_MakeWave(const HostOptions* pOptions, long* piSamples)
     }
     if (strcmp(pOptions->pszWave, "step") == 0) {
         for (i = 0; i < iSamples; ++i)
-            pdWave[i] = 1.0;
+            pdWave[i] = dAmplitude;
     } else if (strcmp(pOptions->pszWave, "impulse") == 0) {
-        pdWave[0] = 1.0 / pOptions->dSampleInterval;
+        pdWave[0] = dAmplitude / pOptions->dSampleInterval;
     } else {
         unsigned uState = 0x7F; /* x^7 + x^6 + 1 */
         int iBit = 0;
@@ -355,7 +365,7 @@ static double* s_MakeWave(const HostOptions* pOptions, long* piSamples)
                 uState = ((uState << 1) | uNew) & 0x7Fu;
                 iBit = (int)uNew;
             }
-            pdWave[i] = iBit ? pOptions->dAmplitude : -pOptions->dAmplitude;
+            pdWave[i] = iBit ? dAmplitude : -dAmplitude;
         }
     }
     *piSamples = iSamples;
@@ -434,7 +444,7 @@ static int s_StreamWave(AmiGetWaveFn pfnGetWave, void* pHandle, double* pdWave, 
 
 int main(int argc, char** argv)
 {
-    HostOptions options = {NULL, "", 1e-10, 1e-12, "prbs7", 127, 0, 1024, 0.5, NULL, 0};
+    HostOptions options = {NULL, "", 1e-10, 1e-12, "prbs7", 127, 0, 1024, NAN, NULL, 0};
     /* Numbers are read and written in the C locale even if the model changes the process's. */
     locale_t cLocale = newlocale(LC_ALL_MASK, "C", (locale_t)0);
     void* pLibrary = NULL;

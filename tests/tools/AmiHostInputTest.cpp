@@ -135,6 +135,11 @@ TEST(AmiHostUsage, HelpGivesDefaultsFormatsAndExitCodes)
         "  --bit-time S            bit time in seconds, finite and above 0 [1e-10]\n",
         "  --sample-interval S     sample interval in seconds, finite and above 0 [1e-12]\n",
         "  --block N               samples per AMI_GetWave call, 1 to 100000000 [1024]\n",
+        "                            prbs7: NRZ PRBS-7 (x^7 + x^6 + 1) at +-A volts\n"
+        "                            step: every sample A volts\n"
+        "                            impulse: one sample of A/sample-interval, then zeros\n",
+        "  --amplitude A           the level A of a generated waveform, a finite number\n"
+        "                          [0.5 for prbs7, 1 for step and impulse]\n",
         "  --quiet                 one line for all AMI_GetWave calls instead of one per call:\n",
         "\"FILE:LINE: not a number: TEXT\"",
         "%.17g",

@@ -1,5 +1,6 @@
 // ami_host driving a model: exit codes and lines of failing models and libraries, what --quiet
-// leaves out, and the waveform files of good runs compared with the same libraries driven in process.
+// leaves out, the generated waveforms at their levels, and the waveform files of good runs
+// compared with the same libraries driven in process.
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -149,6 +150,79 @@ TEST_P(AmiHostQuiet, OnlyThePerCallLinesGo)
 
 INSTANTIATE_TEST_SUITE_P(All, AmiHostQuiet, ::testing::ValuesIn(kQuietRuns),
                          [](const ::testing::TestParamInfo<QuietCase>& info) { return info.param.name; });
+
+struct GeneratedCase {
+    const char* name;
+    std::vector<std::string> vArgs;
+    const char* pszOut;  // the whole --out file
+};
+
+void PrintTo(const GeneratedCase& c, std::ostream* pStream) { *pStream << c.name; }
+
+// Through the stand-in model with gain 1, x[n] + 0.5 x[n - 1], so each level shows in the file.
+// The PRBS at one sample a bit: six 0-bits, then a 1-bit.
+const GeneratedCase kGeneratedWaves[] = {
+    {"StepAtOneVoltByDefault", {"--wave", "step", "--sample-interval", "1"}, "1\n1.5\n1.5\n"},
+    {"StepAtTheAmplitude", {"--wave", "step", "--sample-interval", "1", "--amplitude", "0.25"}, "0.25\n0.375\n0.375\n"},
+    {"StepAtANegativeAmplitude", {"--wave", "step", "--sample-interval", "1", "--amplitude", "-2"}, "-2\n-3\n-3\n"},
+    {"ImpulseOfUnitAreaByDefault", {"--wave", "impulse", "--sample-interval", "0.25"}, "4\n2\n0\n"},
+    {"ImpulseOfTheAmplitudesArea", {"--wave", "impulse", "--sample-interval", "0.25", "--amplitude", "0.5"},
+     "2\n1\n0\n"},
+    {"PrbsAtHalfAVoltByDefault", {"--wave", "prbs7", "--sample-interval", "1", "--samples", "8"},
+     "-0.5\n-0.75\n-0.75\n-0.75\n-0.75\n-0.75\n0.25\n-0.25\n"},
+    {"PrbsAtTheAmplitude", {"--wave", "prbs7", "--sample-interval", "1", "--samples", "8", "--amplitude", "0.25"},
+     "-0.25\n-0.375\n-0.375\n-0.375\n-0.375\n-0.375\n0.125\n-0.125\n"},
+};
+
+class AmiHostGeneratedWave : public ::testing::TestWithParam<GeneratedCase> {};
+
+TEST_P(AmiHostGeneratedWave, AmplitudeSetsTheLevel)
+{
+    const GeneratedCase& c = GetParam();
+    ScratchFolder folder;
+    const std::string strOut = folder.Path("out.txt");
+    std::vector<std::string> vArgs = {"--bit-time", "1", "--samples", "3", "--out", strOut};
+    vArgs.insert(vArgs.end(), c.vArgs.begin(), c.vArgs.end());
+    const ProcessResult result = RunHost(folder, TRIALMODEL_LIBRARY, "gain=1", vArgs);
+    ASSERT_EQ(result.iExit, 0) << result.strErr;
+    EXPECT_EQ(result.strErr, "");
+    EXPECT_EQ(ReadFile(strOut), c.pszOut);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, AmiHostGeneratedWave, ::testing::ValuesIn(kGeneratedWaves),
+                         [](const ::testing::TestParamInfo<GeneratedCase>& info) { return info.param.name; });
+
+TEST(AmiHostGeneratedWave, StepSummaryAtOneMillivolt)
+{
+    ScratchFolder folder;
+    const ProcessResult result =
+        RunHost(folder, TRIALMODEL_LIBRARY, "gain=1", {"--wave", "step", "--amplitude", "0.001", "--samples", "4"});
+    ASSERT_EQ(result.iExit, 0) << result.strErr;
+    EXPECT_EQ(result.strOut, "AMI_Init: 1\n"
+                             "message: (none)\n"
+                             "AMI_GetWave 1: 1 (4 samples, clock_times[0] -1)\n"
+                             "output: 4 samples, min 0.001, max 0.0015, mean 0.001375, rms 0.00139194109, not finite 0\n"
+                             "output first samples: 0.001 0.0015 0.0015 0.0015\n"
+                             "AMI_Close: 1\n");
+}
+
+// The 1 mV step of the README's early-dip check, generated, against the same level from a file.
+TEST(AmiHostGeneratedWave, StepAtAnAmplitudeIsThatLevelHeldFromAFile)
+{
+    ScratchFolder folder;
+    const std::string strIn = folder.Write("in.txt", SampleText(std::vector<double>(400, 0.001)));
+    const std::string strFromFile = folder.Path("file.out"), strGenerated = folder.Path("step.out");
+    const ProcessResult file = RunHost(folder, ONDRAVA_LIBRARY, "(Ondrava (EQ 0))",
+                                       {"--sample-interval", "5e-12", "--wave", "file:" + strIn, "--out", strFromFile});
+    const ProcessResult step = RunHost(folder, ONDRAVA_LIBRARY, "(Ondrava (EQ 0))",
+                                       {"--sample-interval", "5e-12", "--wave", "step", "--amplitude", "0.001",
+                                        "--samples", "400", "--out", strGenerated});
+    ASSERT_EQ(file.iExit, 0) << file.strErr;
+    ASSERT_EQ(step.iExit, 0) << step.strErr;
+    EXPECT_EQ(step.strOut, file.strOut);
+    EXPECT_EQ(ReadFile(strGenerated), ReadFile(strFromFile));
+    EXPECT_EQ(ReadSamples(strGenerated).size(), 400u);
+}
 
 // The same samples through the library loaded in this process, in one call.
 std::vector<double> InProcess(const char* pszLibrary, const char* pszParameters, std::vector<double> vWave)
