@@ -95,18 +95,15 @@ echo "== link with the defaults, PE 3 into EQ 3: $(describe_eye "$default_height
 # 1 V drives the receiver into its output limits, and the transmitter into the clips before its
 # branch filters, so its output overshoots before it settles; 1 mV stays below every limit, so
 # that the response divided by the step shows the equalisation itself.
-small_stimulus=$out/step_1mV.txt
-printf "$small_step\n%.0s" $(seq "$step_samples") >"$small_stimulus"
-written+=("$small_stimulus  (1 mV step, $step_samples samples)")
 echo "== step responses: 1 V and 1 mV steps, $step_samples samples, every setting (host output not shown)"
 for setting in 0 1 2 3; do
   for entry in "$receiver|(Ondrava (EQ $setting))|ondrava_eq$setting" \
                "$transmitter|(Sabrek (PE $setting) (gain_adjust 1.0))|sabrek_pe$setting"; do
     IFS='|' read -r library parameters name <<<"$entry"
-    for step in "step|step_$name|1 V" "file:$small_stimulus|step_1mV_$name|1 mV"; do
-      IFS='|' read -r wave file height <<<"$step"
+    for step in "1|step_$name|1 V" "$small_step|step_1mV_$name|1 mV"; do
+      IFS='|' read -r level file height <<<"$step"
       "$host" "$library" --params "$parameters" --bit-time "$bit_time" --sample-interval "$sample_interval" \
-        --wave "$wave" --samples "$step_samples" --out "$out/$file.txt" --quiet >/dev/null
+        --wave step --amplitude "$level" --samples "$step_samples" --out "$out/$file.txt" --quiet >/dev/null
       written+=("$out/$file.txt  ($height step response, $parameters)")
     done
   done
@@ -126,7 +123,7 @@ draw() {
     --title "Link eye: $receiver_parameters after $transmitter_parameters, PRBS-7 at 10 Gb/s" \
     "$out/link.txt" "$out/eye_link.png" &&
   "$python" "$root/tools/plot_demo.py" steps --sample-interval "$sample_interval" \
-    --title "Ondrava step responses (1 V step at t = 0; the tops lie at or just under the output limits)" \
+    --title "Ondrava step responses (1 V step at t = 0; EQ 0 and 1 hold their clip, EQ 2 and 3 flatten on their tanh bounds)" \
     --label-prefix "EQ " "$out/ondrava_steps.png" "$out"/step_ondrava_eq{0,1,2,3}.txt &&
   "$python" "$root/tools/plot_demo.py" steps --sample-interval "$sample_interval" \
     --title "Sabrek step responses (1 V step at t = 0, gain_adjust 1.0; clipped before the branch filters)" \
