@@ -4,24 +4,10 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
-#include <sstream>
 
 #include "DFErrorHandler.h"
 #include "Interpolators.h"
 #include "Quotient.h"
-
-namespace {
-
-// Only a check that fails composes text.
-template <class... Pieces>
-void s_Post(Kolvane::DFModel* pBlock, const Pieces&... pieces)
-{
-    std::stringstream ss;
-    (ss << ... << pieces);
-    Kolvane::DFErrorHandler::PostError(pBlock, ss.str().c_str());
-}
-
-}  // namespace
 
 Kolvane::TimeResponseFIR::TimeResponseFIR()
 {
@@ -44,24 +30,24 @@ bool Kolvane::TimeResponseFIR::Setup()
     bool bOk = true;
 
     if (ResponseType == 0 && n <= 3) {
-        s_Post(this, "At least 4 response coefficients are required for input impulse response");
+        PostErrorLine(this, "At least 4 response coefficients are required for input impulse response");
         bOk = false;
     } else if (ResponseType == 1 && n <= 3) {
-        s_Post(this, "At least 4 response coefficients are required for input step response");
+        PostErrorLine(this, "At least 4 response coefficients are required for input step response");
         bOk = false;
     }
     if (ResponseType != 0 && ResponseType != 1) {
-        s_Post(this, "Inavlid ResponseType is specified, it can be either Impulse Response or Step Response");
+        PostErrorLine(this, "Inavlid ResponseType is specified, it can be either Impulse Response or Step Response");
         bOk = false;
     }
     if (bOk && m_iTimeStampsSize != n) {
-        s_Post(this, "Number of coefficients in response must be same as the number of values in time stamps");
+        PostErrorLine(this, "Number of coefficients in response must be same as the number of values in time stamps");
         bOk = false;
     }
     // Comparisons that meet host values are quiet ones: an ordered comparison with a NaN
     // raises the invalid-operation trap that a host may have turned on.
     if (bOk && !std::isgreater(SR, 0.0)) {
-        s_Post(this, "SampleRate must be > 0.0");
+        PostErrorLine(this, "SampleRate must be > 0.0");
         bOk = false;
     }
 
@@ -70,7 +56,7 @@ bool Kolvane::TimeResponseFIR::Setup()
     if (bOk) {
         const double t0 = T[0];
         if (std::isnan(t0)) {
-            s_Post(this, "ResponseTimeStamps[", size_t(1), "] = ", t0, ". Time stamps must be numbers.");
+            PostErrorLine(this, "ResponseTimeStamps[", size_t(1), "] = ", t0, ". Time stamps must be numbers.");
             bOk = false;
         } else {
             T[0] = 0.0;
@@ -78,13 +64,13 @@ bool Kolvane::TimeResponseFIR::Setup()
                 const double dStamp = T[i];
                 T[i] = dStamp - t0;
                 if (std::isnan(T[i])) {
-                    s_Post(this, "ResponseTimeStamps[", i + 1, "] = ", dStamp, ". Time stamps must be numbers.");
+                    PostErrorLine(this, "ResponseTimeStamps[", i + 1, "] = ", dStamp, ". Time stamps must be numbers.");
                     bOk = false;
                     break;
                 }
                 if (std::isgreaterequal(T[i - 1], T[i])) {
-                    s_Post(this, "ResponseTimeStamps[", i + 1, "] = ", T[i] + t0, "  <= ResponseTimeStamps[", i,
-                           "] = ", T[i - 1] + t0, ". Time stamps must be in non-repeating ascending order.");
+                    PostErrorLine(this, "ResponseTimeStamps[", i + 1, "] = ", T[i] + t0, "  <= ResponseTimeStamps[", i,
+                                  "] = ", T[i - 1] + t0, ". Time stamps must be in non-repeating ascending order.");
                     bOk = false;
                     break;
                 }
@@ -96,8 +82,8 @@ bool Kolvane::TimeResponseFIR::Setup()
     // than allocate a negative or absurd array.
     const double dLastTap = bOk ? SR * T[n - 1] : 0.0;
     if (bOk && !(std::isgreaterequal(dLastTap, 0.0) && std::isless(dLastTap, 2147483647.0))) {
-        s_Post(this, "SampleRate times the response duration is ", dLastTap,
-               "; the number of taps must be < 2147483647");
+        PostErrorLine(this, "SampleRate times the response duration is ", dLastTap,
+                      "; the number of taps must be < 2147483647");
         bOk = false;
     }
 
@@ -139,8 +125,8 @@ bool Kolvane::TimeResponseFIR::Setup()
         // A rate so low that a tap overflows would make every output infinite: no result.
         for (int j = 0; bOk && j < N; ++j)
             if (!std::isfinite(pdTaps[j])) {
-                s_Post(this, "Taps[", j + 1, "] = ", pdTaps[j], " at SampleRate = ", SR,
-                       ". Taps must be finite numbers.");
+                PostErrorLine(this, "Taps[", j + 1, "] = ", pdTaps[j], " at SampleRate = ", SR,
+                              ". Taps must be finite numbers.");
                 bOk = false;
             }
         if (bOk) {

@@ -3,7 +3,6 @@
 
 #include <cfloat>
 #include <cmath>
-#include <sstream>
 
 #include "DFErrorHandler.h"
 #include "MathConstants.h"
@@ -15,14 +14,11 @@ namespace {
 constexpr double kTwoPow1022 = 1.0 / MC::RecipDomainMagnitudeMin;
 
 // Only a guard that fires composes text; the normal path stays free of streams.
-// Numbers go in with the stream's default formatting (six significant digits).
 template <class... Pieces>
 bool s_Reject(Kolvane::DFModel* pBlock, Kolvane::CircularBuffer<double>& out, double dFallback,
               Pieces... pieces)
 {
-    std::stringstream ss;
-    (ss << ... << pieces);
-    Kolvane::DFErrorHandler::PostError(pBlock, ss.str().c_str());
+    Kolvane::PostErrorLine(pBlock, pieces...);
     out[0] = dFallback;
     return false;
 }

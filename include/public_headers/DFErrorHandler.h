@@ -2,6 +2,8 @@
 #ifndef KOLVANE_DFERRORHANDLER_H
 #define KOLVANE_DFERRORHANDLER_H
 
+#include <sstream>
+
 namespace Kolvane {
 
 class DFModel;
@@ -20,6 +22,17 @@ public:
     static void ClearProgress(DFModel* pBlock);
     static bool StopRequested();
 };
+
+// Posts the pieces as one error line, numbers in a stream's default format (six significant
+// digits), as in "bit_time = -1e-10. The bit time must not be negative.". Only a check that
+// fails composes text, so the normal path stays free of streams.
+template <class... Pieces>
+void PostErrorLine(DFModel* pBlock, const Pieces&... pieces)
+{
+    std::ostringstream line;
+    (line << ... << pieces);
+    DFErrorHandler::PostError(pBlock, line.str().c_str());
+}
 
 }  // namespace Kolvane
 

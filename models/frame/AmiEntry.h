@@ -9,7 +9,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -92,9 +91,7 @@ inline bool AmiPostNegativeTiming(const char* pszArgument, const char* pszName, 
 {
     if (!std::isless(dTime, 0.0))
         return false;
-    std::ostringstream line;
-    line << pszArgument << " = " << dTime << ". " << pszName << " must not be negative.";
-    Kolvane::DFErrorHandler::PostError(nullptr, line.str().c_str());
+    Kolvane::PostErrorLine(nullptr, pszArgument, " = ", dTime, ". ", pszName, " must not be negative.");
     return true;
 }
 

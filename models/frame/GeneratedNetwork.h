@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <sstream>
 
 #include "CircularBuffer.h"
 #include "DFErrorHandler.h"
@@ -64,14 +63,15 @@ bool ResponseTapsWithinBound(const double (&adTimeStamps)[N], double dSampleRate
     const double dLastTap = dSampleRate * (adTimeStamps[N - 1] - adTimeStamps[0]);
     if (!std::isgreaterequal(dLastTap, static_cast<double>(kMaxResponseTaps)))
         return true;
-    std::ostringstream line;
-    line << "SampleRate = " << dSampleRate << " would need ";
+    // The count is printed whole while a long long holds it.
+    auto post = [dSampleRate](auto taps) {
+        Kolvane::PostErrorLine(nullptr, "SampleRate = ", dSampleRate, " would need ", taps,
+                               " taps. Taps are limited to ", kMaxResponseTaps, " per response.");
+    };
     if (std::isless(dLastTap, 9e18))
-        line << static_cast<long long>(dLastTap) + 1;
+        post(static_cast<long long>(dLastTap) + 1);
     else
-        line << dLastTap;
-    line << " taps. Taps are limited to " << kMaxResponseTaps << " per response.";
-    Kolvane::DFErrorHandler::PostError(nullptr, line.str().c_str());
+        post(dLastTap);
     return false;
 }
 
