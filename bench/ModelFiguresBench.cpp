@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "AmiEntry.h"
+#include "GeneratedNetwork.h"
 #include "ModelLibrary.h"
 #include "ResidentMemory.h"
 
@@ -462,18 +464,26 @@ InitCost s_InitCost(const ModelLibrary& library, const std::string& strParameter
     return cost;
 }
 
+// The taps of each response at this sample interval, worked out as the libraries do.
+double s_ResponseTaps(double dInterval)
+{
+    const double dSamplesPerBit = static_cast<double>(AmiSamplesPerBit(kBitTime, dInterval));
+    return GeneratedNetwork::ResponseTaps(GeneratedNetwork::SampleRate(dSamplesPerBit, kBitTime),
+                                          GeneratedNetwork::kResponseTableSpan);
+}
+
 void s_TapBound(const Model* pModels)
 {
     std::printf("\n7. The bound on the taps: AMI_Init's result and time, and the resident memory the handle holds\n"
-                "   until AMI_Close, each in a fresh child, at bit time %g s (a response takes at most 1048576 taps).\n",
-                kBitTime);
+                "   until AMI_Close, each in a fresh child, at bit time %g s (a response takes at most %d taps).\n",
+                kBitTime, GeneratedNetwork::kMaxResponseTaps);
     const double aIntervals[] = {1e-15, kBitTime / 104962, kBitTime / 104963, 1e-16, 1e-17, 1e-18};
     const std::string aParameters[2] = {"(Ondrava (EQ 3))", "(Sabrek (PE 3) (gain_adjust 1))"};
     for (int m = 0; m < 2; ++m)
         for (const double dInterval : aIntervals) {
             const InitCost cost = s_InitCost(pModels[m].library, aParameters[m], dInterval);
             std::printf("   %-7s %-11.6g s: %9.0f taps a response, AMI_Init %ld in %7.3f ms, %6.0f KiB held\n",
-                        pModels[m].pszName, dInterval, std::floor(std::floor(kBitTime / dInterval + 0.5) / kBitTime * 999e-12) + 1,
+                        pModels[m].pszName, dInterval, s_ResponseTaps(dInterval),
                         cost.iInit, cost.dMilliseconds, cost.dHeldKib);
         }
 }

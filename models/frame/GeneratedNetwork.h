@@ -50,20 +50,29 @@ void Connect(T*& pMemory, Kolvane::CircularBufferBase& first, Kolvane::CircularB
 
 // The most taps a response filter takes. Linux overcommits memory, so a rate that asks for
 // gigabytes is not refused by the allocator: the host is killed later, when the taps are written.
-// 2^20 taps of a 1 ns table allow sample intervals down to about 1 fs, over a hundred times finer
-// than any link needs, and keep a handle near 100 MiB.
+// 2^20 taps of a 0.999 ns table allow sample intervals down to about 0.95 fs, over a hundred
+// times finer than any link needs, and keep a handle at the bound to 64 MiB for the receiver and
+// 80 MiB for the transmitter: 16 MiB a response, for its taps and its delay line.
 constexpr int kMaxResponseTaps = 1 << 20;
 
-// Refuses, with a line, a rate at which the table would give more than kMaxResponseTaps taps,
-// worked out as the filter does: the rate times the span of the time stamps, plus one. A rate
-// that is not above zero is left to the filter, which says so.
+// From the first time stamp to the last of every built-in table (1000 stamps, 1 ps apart); the
+// table tests hold each table to it.
+constexpr double kResponseTableSpan = 999e-12;
+
+// The taps a response filter makes at a rate from a table whose time stamps span dSpan seconds,
+// worked out as the filter does: the whole part of the rate times the span, plus one.
+inline double ResponseTaps(double dSampleRate, double dSpan) { return std::floor(dSampleRate * dSpan) + 1.0; }
+
+// Refuses, with a line, a rate at which the table would give more than kMaxResponseTaps taps. A
+// rate that is not above zero is left to the filter, which says so.
 template <size_t N>
 bool ResponseTapsWithinBound(const double (&adTimeStamps)[N], double dSampleRate)
 {
-    const double dLastTap = dSampleRate * (adTimeStamps[N - 1] - adTimeStamps[0]);
-    if (!std::isgreaterequal(dLastTap, static_cast<double>(kMaxResponseTaps)))
+    const double dSpan = adTimeStamps[N - 1] - adTimeStamps[0];
+    if (!std::isgreater(ResponseTaps(dSampleRate, dSpan), static_cast<double>(kMaxResponseTaps)))
         return true;
     // The count is printed whole while a long long holds it.
+    const double dLastTap = dSampleRate * dSpan;
     auto post = [dSampleRate](auto taps) {
         Kolvane::PostErrorLine(nullptr, "SampleRate = ", dSampleRate, " would need ", taps,
                                " taps. Taps are limited to ", kMaxResponseTaps, " per response.");

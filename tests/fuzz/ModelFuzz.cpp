@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "AmiEntry.h"
 #include "AmiEntryPoints.h"
+#include "GeneratedNetwork.h"
 
 namespace {
 
@@ -87,25 +89,21 @@ double s_ReadTime(ByteReader& reader, double dDefault, const double* pdBitTime)
     return (1.0 + dFraction) * std::ldexp(1.0, static_cast<int>(uTag % 32) - 48);
 }
 
-// The taps of the longest response the timing gives, worked out as the library does: every
-// response FIR of the model holds that many taps and as long a delay line and runs over all
-// of them per sample, so a case above the bound is skipped to keep it within milliseconds and
-// megabytes. A negative timing, and a rate that would need more taps than a response takes
-// (2^20), are refused before any taps are made, so those cases run; twice the bound leaves room
-// for this estimate.
+// The taps of each response the timing gives, worked out as the library does: every response
+// FIR of the model holds that many taps and as long a delay line and runs over all of them per
+// sample, so a case above kMaxTaps is skipped to keep it within milliseconds and megabytes. A
+// negative timing, and a rate that would need more taps than a response takes, are refused
+// before any taps are made, so those cases run.
 const double kMaxTaps = 4096.0;
-const double kRefusedTaps = 2.0 * 1048576.0;
 
 bool s_TimingIsAffordable(double dBitTime, double dSampleInterval)
 {
     if (dBitTime < 0.0 || dSampleInterval < 0.0)
         return true;
-    const double dRatio = dBitTime / dSampleInterval + 0.5;
-    if (!(dRatio >= -2147483648.0 && dRatio <= 2147483647.0))
-        return true;  // samples per bit is the smallest int: a negative rate, refused
-    const double dSampleRate = static_cast<double>(static_cast<int>(dRatio)) / dBitTime;
-    const double dLastTap = dSampleRate * 1e-9;
-    return !(dLastTap > kMaxTaps && dLastTap < kRefusedTaps);
+    const double dSamplesPerBit = static_cast<double>(AmiSamplesPerBit(dBitTime, dSampleInterval));
+    const double dTaps = GeneratedNetwork::ResponseTaps(GeneratedNetwork::SampleRate(dSamplesPerBit, dBitTime),
+                                                        GeneratedNetwork::kResponseTableSpan);
+    return !(dTaps > kMaxTaps && dTaps <= GeneratedNetwork::kMaxResponseTaps);
 }
 
 long s_ReadCallSize(ByteReader& reader)

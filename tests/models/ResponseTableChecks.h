@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "GeneratedNetwork.h"
 #include "StreamCapture.h"
 #include "TimeResponseFIR.h"
 
@@ -142,6 +143,7 @@ inline void ExpectPicosecondGrid(const double* t, const double* pdReference)
     }
     EXPECT_EQ(t[0], 0.0);
     EXPECT_EQ(t[kPoints - 1], 9.99e-10);
+    EXPECT_EQ(t[kPoints - 1] - t[0], GeneratedNetwork::kResponseTableSpan);
     const struct {
         double dRate;
         int iTaps;
