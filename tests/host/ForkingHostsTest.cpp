@@ -13,12 +13,10 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <locale.h>
-#include <sched.h>
 #include <spawn.h>
 #include <unistd.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -105,38 +103,20 @@ std::string s_ForkDuringTheFirstCall(const ForkCase& c)
     const int iNull = ::open("/dev/null", O_WRONLY);
     if (iNull < 0 || ::dup2(iNull, STDERR_FILENO) < 0)
         return "cannot silence standard error";
-    const std::string strStage = PrepareFork(c.fork);
-    if (!strStage.empty())
-        return strStage;
     AmiLibrary library(c.model.pszPath);
     if (!library.Loaded())
         return "library not loaded";
-    const pid_t iOwnId = ::getpid();
     std::string strFirst = "the first call did not end";
-    std::thread first([&] {
-        WaitFor(gbLetIn);
-        tl_bHoldHere = true;
-        strFirst = s_RefusedNegativeBitTime(library, c.model);
-    });
-    // Before the namespace for children is new: this process can make no thread after it.
-    if (c.bIntoNewPidNamespace && ::unshare(CLONE_NEWPID) != 0) {
-        gbLetIn = gbReleased = true;
-        first.join();
-        return NoNamespace("a nested pid namespace");
-    }
-    if (c.fork != HostFork::WithPrepareHandler)
-        WaitFor(gbEntered);
-    const pid_t pid = ForkAs(c.fork);
-    if (pid == 0) {
-        const bool bOwnId = ::getpid() != iOwnId;
-        _exit(bOwnId != c.bIntoNewPidNamespace && s_RefusedNegativeBitTime(library, c.model).empty() ? 0 : 1);
-    }
-    std::string strProblems = gbEntered.load() ? "" : "the first call was not inside the routine at the fork\n";
-    strProblems += ChildEnded(pid);
-    if (!c.bIntoNewPidNamespace)
-        strProblems += s_SpawnedProgramsRun();
-    gbReleased = true;
-    first.join();
+    std::string strProblems = ForkDuringAHeldCall(
+        c.fork, c.bIntoNewPidNamespace,
+        [&] {
+            tl_bHoldHere = true;
+            strFirst = s_RefusedNegativeBitTime(library, c.model);
+        },
+        [&] { return s_RefusedNegativeBitTime(library, c.model).empty(); },
+        [&] { return c.bIntoNewPidNamespace ? std::string() : s_SpawnedProgramsRun(); });
+    if (NamespaceRefused(strProblems))
+        return strProblems;
     if (!strFirst.empty())
         strProblems += "first call: " + strFirst + "\n";
     const std::string strLater = s_RefusedNegativeBitTime(library, c.model);
@@ -160,9 +140,9 @@ class ForkingHosts : public ::testing::TestWithParam<ForkCase> {};
 TEST_P(ForkingHosts, TheChildsFirstCallReturnsAndSoDoTheParents)
 {
     const ForkCase& c = GetParam();
-    const auto fnCase = [&] { return s_ForkDuringTheFirstCall(c); };
-    const std::string strProblems = c.bIntoNewPidNamespace ? RunAsPid1(fnCase) : RunForked(fnCase);
-    if (strProblems.rfind(kNoNamespace, 0) == 0)
+    const std::string strProblems =
+        RunInAFreshProcess(c.bIntoNewPidNamespace, [&] { return s_ForkDuringTheFirstCall(c); });
+    if (NamespaceRefused(strProblems))
         GTEST_SKIP() << strProblems;
     EXPECT_EQ(strProblems, "");
 }

@@ -5,13 +5,7 @@
 // page that the kernel wipes in every child (before Linux 4.14), the process id and the fork
 // handler still tell every child that has an id of its own, and a fork() child with its
 // parent's id once the handler is in place.
-//
-// Every case runs in a fresh child of the test, so that its first call is the process's first.
-#include <sched.h>
-#include <unistd.h>
-
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -66,34 +60,12 @@ std::string s_ForkDuringARun(const ForkCase& c)
 {
     if (c.record == Record::Unwiped)
         s_pullForkSafeOnceRecord = &s_ullForkSafeOnceUnwipedRecord;  // as a kernel that refuses the page leaves it
-    const std::string strStage = PrepareFork(c.fork);
-    if (!strStage.empty())
-        return strStage;
-    const pid_t iOwnId = ::getpid();
     int iControl = 0;
-    std::thread runner([&] {
-        WaitFor(gbLetIn);
-        ForkSafeOnce(&iControl, s_RoutineHeldOpen);
-    });
-    // Before the namespace for children is new: this process can make no thread after it.
-    if (c.bIntoNewPidNamespace && ::unshare(CLONE_NEWPID) != 0) {
-        gbLetIn = gbReleased = true;
-        runner.join();
-        return NoNamespace("a nested pid namespace");
-    }
-    if (c.fork != HostFork::WithPrepareHandler)
-        WaitFor(gbEntered);
-    const pid_t pid = ForkAs(c.fork);
-    if (pid == 0) {
-        const bool bOwnId = ::getpid() != iOwnId;
-        _exit(bOwnId != c.bIntoNewPidNamespace && s_ChildRunsTheRoutineOnce(&iControl, c.fork) ? 0 : 1);
-    }
-    std::string strProblems = gbEntered.load() ? "" : "the runner was not inside the routine at the fork\n";
-    strProblems += ChildEnded(pid);
-    gbReleased = true;
-    runner.join();
+    std::string strProblems = ForkDuringAHeldCall(
+        c.fork, c.bIntoNewPidNamespace, [&] { ForkSafeOnce(&iControl, s_RoutineHeldOpen); },
+        [&] { return s_ChildRunsTheRoutineOnce(&iControl, c.fork); }, [] { return std::string(); });
     // The parent's run is its own: it finishes once, unaffected by the child's.
-    if (giRuns.load() != 1 || iControl != kForkSafeOnceDone)
+    if (!NamespaceRefused(strProblems) && (giRuns.load() != 1 || iControl != kForkSafeOnceDone))
         strProblems += "the parent's run did not finish once\n";
     return strProblems;
 }
@@ -117,9 +89,8 @@ class ForkSafeOnceFork : public ::testing::TestWithParam<ForkCase> {};
 TEST_P(ForkSafeOnceFork, TheChildRunsTheRoutineItself)
 {
     const ForkCase& c = GetParam();
-    const auto fnCase = [&] { return s_ForkDuringARun(c); };
-    const std::string strProblems = c.bIntoNewPidNamespace ? RunAsPid1(fnCase) : RunForked(fnCase);
-    if (strProblems.rfind(kNoNamespace, 0) == 0)
+    const std::string strProblems = RunInAFreshProcess(c.bIntoNewPidNamespace, [&] { return s_ForkDuringARun(c); });
+    if (NamespaceRefused(strProblems))
         GTEST_SKIP() << strProblems;
     EXPECT_EQ(strProblems, "");
 }

@@ -101,7 +101,7 @@ inline std::string ChildEnded(pid_t pid)
     return "";
 }
 
-// The start of what RunAsPid1 returns when the environment cannot make the namespace.
+// The start of what a case returns when the environment cannot make its namespaces.
 inline const char kNoNamespace[] = "this environment cannot make ";
 
 inline std::string NoNamespace(const char* pszWhat)
@@ -109,15 +109,60 @@ inline std::string NoNamespace(const char* pszWhat)
     return std::string(kNoNamespace) + pszWhat + ": " + std::strerror(errno);
 }
 
-// Runs fn in a child that is pid 1 of a new pid namespace; root needs no user namespace for it.
-template <class Fn>
-std::string RunAsPid1(Fn fn)
+inline bool NamespaceRefused(const std::string& strProblems)
 {
+    return strProblems.rfind(kNoNamespace, 0) == 0;
+}
+
+// Runs fn in a fresh child, so that its first call is the process's first; as pid 1 of a new
+// pid namespace when asked (root needs no user namespace for it).
+template <class Fn>
+std::string RunInAFreshProcess(bool bAsPid1, Fn fn)
+{
+    if (!bAsPid1)
+        return RunForked(fn);
     return RunForked([&] {
         if (::unshare(CLONE_NEWPID) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0)
             return NoNamespace("a pid namespace");
         return RunForked(fn);
     });
+}
+
+// Forks as asked while another thread, let in, is held inside the routine by fnHeld; into a new
+// pid namespace, the child has this process's id. The child ends well when fnChild returns
+// true and its id is as expected. fnWhileHeld runs in the parent after the child ended, before
+// the held thread is released and joined. "" or what went wrong.
+template <class HeldFn, class ChildFn, class WhileHeldFn>
+std::string ForkDuringAHeldCall(HostFork fork, bool bIntoNewPidNamespace, HeldFn fnHeld, ChildFn fnChild,
+                                WhileHeldFn fnWhileHeld)
+{
+    const std::string strStage = PrepareFork(fork);
+    if (!strStage.empty())
+        return strStage;
+    const pid_t iOwnId = ::getpid();
+    std::thread held([&] {
+        WaitFor(gbLetIn);
+        fnHeld();
+    });
+    // Before the namespace for children is new: this process can make no thread after it.
+    if (bIntoNewPidNamespace && ::unshare(CLONE_NEWPID) != 0) {
+        gbLetIn = gbReleased = true;
+        held.join();
+        return NoNamespace("a nested pid namespace");
+    }
+    if (fork != HostFork::WithPrepareHandler)
+        WaitFor(gbEntered);
+    const pid_t pid = ForkAs(fork);
+    if (pid == 0) {
+        const bool bOwnId = ::getpid() != iOwnId;
+        _exit(bOwnId != bIntoNewPidNamespace && fnChild() ? 0 : 1);
+    }
+    std::string strProblems = gbEntered.load() ? "" : "the held call was not inside the routine at the fork\n";
+    strProblems += ChildEnded(pid);
+    strProblems += fnWhileHeld();
+    gbReleased = true;
+    held.join();
+    return strProblems;
 }
 
 #endif
