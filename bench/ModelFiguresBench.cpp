@@ -445,6 +445,11 @@ InitCost s_InitCost(const ModelLibrary& library, const std::string& strParameter
             library.pfnInit(nullptr, 0, 0, 1e-18, kBitTime, vParameters.data(), nullptr, &pHandle, &pszMessage);
             library.pfnClose(pHandle);
             pszMessage = nullptr;
+            // The measurement's own calls once first too: a forked child maps in again, at their
+            // first use there, the pages of code and symbol tables that they and their lazy
+            // binding read, and those would count as the handle's.
+            ResidentBytes();
+            static_cast<void>(std::chrono::steady_clock::now());
             const long long iBefore = ResidentBytes();
             const auto start = std::chrono::steady_clock::now();
             child.iInit = library.pfnInit(nullptr, 0, 0, dInterval, kBitTime, vParameters.data(), nullptr, &pHandle,
