@@ -27,6 +27,8 @@ struct Model {
     int iResponseFilters;
 };
 
+void PrintTo(const Model& model, std::ostream* pStream) { *pStream << model.pszName; }
+
 const Model kOndrava = {"Ondrava", ONDRAVA_LIBRARY, "(Ondrava (EQ 1))", 4};
 const Model kSabrek = {"Sabrek", SABREK_LIBRARY, "(Sabrek (PE 1) (gain_adjust 1))", 5};
 

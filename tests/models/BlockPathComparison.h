@@ -199,6 +199,9 @@ struct DeclineRow {
     int iInitialDelay;  // written to the top selector's source after AMI_Init
 };
 
+// Test names then say why the call is declined, the same on every run.
+inline void PrintTo(const DeclineRow& row, std::ostream* pOut) { *pOut << row.pszWhy; }
+
 template <class Model>
 void ExpectDeclined(const DeclineRow& row, const WaveRate& rate)
 {
